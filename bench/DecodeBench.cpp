@@ -1,0 +1,113 @@
+// Decoding stages on a photo-like 16Base pack held in memory.
+#include "DecodeDriver.h"
+#include "DibImage.h"
+#include "PackLayout.h"
+#include "PackWriter.h"
+#include "PlaneDoubling.h"
+#include "YccToDib.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace mivo;
+
+struct SilentReporter : DecodeReporter {
+    void Report(std::string_view) override {}
+};
+
+const testpack::PhotoPack& Pack()
+{
+    static const testpack::PhotoPack pack = testpack::MakePhotoPack({5, 0, 1});
+    return pack;
+}
+
+PackOpener Opener()
+{
+    return [] { return std::make_unique<MemoryPackFile>(Pack().bytes); };
+}
+
+void LoadPack(PictureState& state)
+{
+    MemoryPackFile file(Pack().bytes);
+    if (LoadImagePack(state, file) != kLoadOk)
+        std::abort();
+}
+
+void ConvertAt(benchmark::State& st, int level)
+{
+    const auto& planes = Pack().expected[level].bytes;
+    const LevelSize size = LevelStoredSize(level);
+    const int32_t stride = DibStride(size.width);
+    std::vector<uint8_t> dib(static_cast<size_t>(DibSize(size.width, size.height)));
+    for (auto _ : st) {
+        ConvertYccToDib(planes.data(), static_cast<int32_t>(planes.size()), 0, size.width, size.height, dib.data(),
+                        static_cast<int32_t>(dib.size()), kDibPixelOffset, stride);
+        benchmark::DoNotOptimize(dib.data());
+    }
+}
+
+void BM_ConvertYccToDib_Base(benchmark::State& st) { ConvertAt(st, 3); }
+void BM_ConvertYccToDib_16Base(benchmark::State& st) { ConvertAt(st, 5); }
+
+void BM_InterpolatePlanes_16Base(benchmark::State& st)
+{
+    const auto& source = Pack().expected[4].bytes;
+    std::vector<uint8_t> dest(static_cast<size_t>(LevelPlanesSize(5)));
+    for (auto _ : st) {
+        InterpolatePlanes(source.data(), static_cast<int32_t>(source.size()), dest.data(),
+                          static_cast<int32_t>(dest.size()), 3072, 2048);
+        benchmark::DoNotOptimize(dest.data());
+    }
+}
+
+void BM_AddHuffmanResiduals_16Base(benchmark::State& st)
+{
+    const auto& bytes = Pack().bytes;
+    const LevelDescriptor d{bytes.data() + DescriptorOffset(5)};
+    const int32_t start = d.SectorAt(3), end = d.SectorAt(5);
+    std::vector<uint8_t> doubled(static_cast<size_t>(LevelPlanesSize(5)));
+    const auto& lower = Pack().expected[4].bytes;
+    InterpolatePlanes(lower.data(), static_cast<int32_t>(lower.size()), doubled.data(),
+                      static_cast<int32_t>(doubled.size()), 3072, 2048);
+    std::vector<uint8_t> planes(doubled.size());
+    SilentReporter reporter;
+    for (auto _ : st) {
+        st.PauseTiming();
+        planes = doubled;
+        st.ResumeTiming();
+        AddHuffmanResiduals(bytes.data() + start, end - start, planes.data(), static_cast<int32_t>(planes.size()), 3072,
+                            2048, reporter);
+        benchmark::DoNotOptimize(planes.data());
+    }
+}
+
+// The whole build of 16Base from a loaded pack: 4Base, then 16Base, then the bitmap.
+void BM_Build16BaseFromLoadedPack(benchmark::State& st)
+{
+    PictureState state;
+    SilentReporter reporter;
+    const PackOpener reopen = Opener();
+    for (auto _ : st) {
+        st.PauseTiming();
+        LoadPack(state);
+        state.m_nLevel = 5;
+        st.ResumeTiming();
+        if (DecodeLevel(state, reopen, reporter) != DecodeStatus::Ok)
+            std::abort();
+        benchmark::DoNotOptimize(state.m_pDib.get());
+    }
+}
+
+BENCHMARK(BM_ConvertYccToDib_Base)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertYccToDib_16Base)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpolatePlanes_16Base)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddHuffmanResiduals_16Base)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build16BaseFromLoadedPack)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

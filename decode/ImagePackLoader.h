@@ -1,0 +1,51 @@
+// Validates an image pack, picks its starting and highest level, and reads its front part.
+#pragma once
+
+#include "PackFile.h"
+#include "ResolutionLevel.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace mivo {
+
+// Loader error codes; the owner shows them as "File Invalid %d".
+enum LoadError : int {
+    kLoadOk = 0,
+    kLoadTooShort = 1,
+    kLoadSeekFailed = 2,
+    kLoadNoSignature = 3,
+    kLoadBadSignatureStart = 4,
+    kLoadBadSignatureEnd = 5,
+    kLoadShortRead = 7,
+    // Our own: the 32-bit sizes cannot describe the file.
+    kLoadTooLong = 8,
+};
+
+// The state the loader reads and writes. The document and every conversion worker
+// each own one.
+struct PackLoaderState {
+    std::unique_ptr<uint8_t[]> m_pFileBuf; // byte i mirrors byte i of the file
+    int32_t m_nFileBufSize = 0;            // capacity of m_pFileBuf
+    ResolutionLevel m_nLevel = 0;
+    ResolutionLevel m_nMaxLevel = 0;
+    bool m_b4BaseDone = false;
+    bool m_b16BaseDone = false;
+
+    // Makes m_pFileBuf hold at least size bytes. It only grows, to exactly the size
+    // asked for, and is never zeroed.
+    void ReservePackBuffer(int32_t size);
+    void FreePackBuffer() { m_pFileBuf.reset(); }
+};
+
+// Runs on a file positioned at its start; returns a LoadError code.
+int LoadImagePack(PackLoaderState& state, PackFile& file);
+
+// "File Invalid %d" with the code.
+std::string FormatFileInvalid(int code);
+
+// The cause of a loader code in plain words ("not an image pack: signature missing").
+std::string DescribeLoadError(int code);
+
+} // namespace mivo

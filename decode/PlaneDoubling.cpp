@@ -1,0 +1,75 @@
+// Plane doubling: each source sample becomes a 2x2 block of itself, the means with its
+// right and lower neighbours, and the mean of all four; neighbours clamp at the edges.
+#include "PlaneDoubling.h"
+
+#include <cstddef>
+
+namespace mivo {
+namespace {
+
+// A plane inside a YccPlanes buffer: rows alternate between two strides because luma
+// rows pair up inside a row group, while a chroma plane has one row per group.
+struct PlaneRef {
+    uint8_t* base;
+    ptrdiff_t groupSize;  // bytes per row group (3 x level width)
+    bool pairedRows;      // luma: two rows per group
+    ptrdiff_t width;      // level width, the distance between the two luma rows of a group
+
+    uint8_t* Row(int32_t r) const
+    {
+        if (pairedRows)
+            return base + (r / 2) * groupSize + (r % 2) * width;
+        return base + r * groupSize;
+    }
+};
+
+// n x m source samples into 2n x 2m destination samples.
+void DoublePlane(PlaneRef src, PlaneRef dst, int32_t n, int32_t m)
+{
+    for (int32_t r = 0; r < m; ++r) {
+        const uint8_t* s0 = src.Row(r);
+        const uint8_t* s1 = src.Row(r + 1 < m ? r + 1 : m - 1);
+        uint8_t* d0 = dst.Row(2 * r);
+        uint8_t* d1 = dst.Row(2 * r + 1);
+        // The right-hand neighbours of one step are the current samples of the next,
+        // so each source sample is read once per row.
+        unsigned a = s0[0];
+        unsigned c = s1[0];
+        for (int32_t x = 0; x < n; ++x) {
+            const int32_t xr = x + 1 < n ? x + 1 : n - 1;
+            const unsigned b = s0[xr];
+            const unsigned e = s1[xr];
+            d0[2 * x] = static_cast<uint8_t>(a);
+            d0[2 * x + 1] = static_cast<uint8_t>((a + b) >> 1);
+            d1[2 * x] = static_cast<uint8_t>((a + c) >> 1);
+            d1[2 * x + 1] = static_cast<uint8_t>((a + b + c + e) >> 2);
+            a = b;
+            c = e;
+        }
+    }
+}
+
+} // namespace
+
+bool InterpolatePlanes(const uint8_t* source, int32_t sourceSize, uint8_t* dest, int32_t destSize, int32_t W,
+                       int32_t H)
+{
+    if (!source || !dest || W < 4 || H < 4 || W % 4 != 0 || H % 4 != 0)
+        return false;
+    const int64_t destNeeded = static_cast<int64_t>(W) * H * 3 / 2;
+    if (destSize < destNeeded || sourceSize < destNeeded / 4)
+        return false;
+
+    const int32_t sw = W / 2;
+    // const_cast: PlaneRef serves both sides; the source is only read.
+    uint8_t* src = const_cast<uint8_t*>(source);
+    const ptrdiff_t sg = 3 * static_cast<ptrdiff_t>(sw);
+    const ptrdiff_t dg = 3 * static_cast<ptrdiff_t>(W);
+
+    DoublePlane({src, sg, true, sw}, {dest, dg, true, W}, W / 2, H / 2);
+    DoublePlane({src + 2 * sw, sg, false, sw}, {dest + 2 * W, dg, false, W}, W / 4, H / 4);
+    DoublePlane({src + 2 * sw + sw / 2, sg, false, sw}, {dest + 2 * W + W / 2, dg, false, W}, W / 4, H / 4);
+    return true;
+}
+
+} // namespace mivo

@@ -1,0 +1,30 @@
+// Turns the luma/chroma planes of one level into a DibImage, turned by the orientation code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace mivo {
+
+struct ColourTables {
+    std::array<int16_t, 256> luma;
+    std::array<int16_t, 256> c1ToBlue;
+    std::array<int16_t, 256> c2ToRed;
+    std::array<int16_t, 256> c1ToGreen;
+    std::array<int16_t, 256> c2ToGreen;
+};
+
+// The five lookup tables: each entry is its product in double precision, truncated
+// toward zero (not floored).
+const ColourTables& YccColourTables();
+
+// Widest stored picture the chroma line buffers hold.
+inline constexpr int32_t kMaxStoredWidth = 6144;
+
+// width and height are the bitmap's, after orientation. planesSize and dibSize are the
+// lengths of the two buffers. Returns false, writing nothing, when the sizes do not fit
+// together (the callers pass level sizes, so this guards against our own mistakes).
+bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientation, int32_t width,
+                     int32_t height, uint8_t* dib, int32_t dibSize, int32_t pixelOffset, int32_t stride);
+
+} // namespace mivo

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Mivo and runs every test; then runs the decoding tests
+# once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIVO_WERROR=ON
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_SANITIZE=ON \
+  -DMIVO_WITH_UI=OFF -DMIVO_WITH_BENCH=OFF -DMIVO_WERROR=ON -DMIVO_PARTS=
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -L decode
