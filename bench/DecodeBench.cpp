@@ -37,14 +37,19 @@ void LoadPack(PictureState& state)
         std::abort();
 }
 
+// Argument: the orientation code (1 and 3 write the bitmap column by column).
 void ConvertAt(benchmark::State& st, int level)
 {
     const auto& planes = Pack().expected[level].bytes;
-    const LevelSize size = LevelStoredSize(level);
-    const int32_t stride = DibStride(size.width);
-    std::vector<uint8_t> dib(static_cast<size_t>(DibSize(size.width, size.height)));
+    const auto orientation = static_cast<uint8_t>(st.range(0));
+    const LevelSize stored = LevelStoredSize(level);
+    const bool turned = (orientation & 1) != 0;
+    const int32_t width = turned ? stored.height : stored.width;
+    const int32_t height = turned ? stored.width : stored.height;
+    const int32_t stride = DibStride(width);
+    std::vector<uint8_t> dib(static_cast<size_t>(DibSize(width, height)));
     for (auto _ : st) {
-        ConvertYccToDib(planes.data(), static_cast<int32_t>(planes.size()), 0, size.width, size.height, dib.data(),
+        ConvertYccToDib(planes.data(), static_cast<int32_t>(planes.size()), orientation, width, height, dib.data(),
                         static_cast<int32_t>(dib.size()), kDibPixelOffset, stride);
         benchmark::DoNotOptimize(dib.data());
     }
@@ -102,8 +107,8 @@ void BM_Build16BaseFromLoadedPack(benchmark::State& st)
     }
 }
 
-BENCHMARK(BM_ConvertYccToDib_Base)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertYccToDib_16Base)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertYccToDib_Base)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertYccToDib_16Base)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterpolatePlanes_16Base)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddHuffmanResiduals_16Base)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build16BaseFromLoadedPack)->Unit(benchmark::kMillisecond);

@@ -57,18 +57,43 @@ public:
     // True when the next `bits` bits (at most 16) come from the stream, not filler.
     bool HasBits(int bits) const { return m_filler == 0 || m_n - 8 * m_filler >= bits; }
 
+    // At least eight stream bytes are left to refill from, so no filler can enter.
+    bool FarFromEnd() const { return m_end - m_p >= 8; }
+
+    // The bulk refill, for a hot loop that keeps the register in locals of its own:
+    // tops up reg/n from cursor p, which must have eight bytes left.
+    static void RefillFast(uint64_t& reg, int& n, const uint8_t*& p)
+    {
+        uint64_t word = 0;
+        for (int i = 0; i < 8; ++i)
+            word = word << 8 | p[i];
+        // Bits of a byte only partly taken are ORed in again, unchanged, next time.
+        reg |= word >> n;
+        const int bytes = (63 - n) >> 3;
+        p += bytes;
+        n += 8 * bytes;
+    }
+
+    // Lets such a loop take the register and hand it back.
+    struct Raw {
+        uint64_t reg;
+        int n;
+        const uint8_t* p;
+        const uint8_t* end;
+    };
+    Raw Take() const { return {m_reg, m_n, m_p, m_end}; }
+    void Restore(const Raw& raw)
+    {
+        m_reg = raw.reg;
+        m_n = raw.n;
+        m_p = raw.p;
+    }
+
 private:
     void Refill()
     {
-        if (m_end - m_p >= 8) {
-            uint64_t word = 0;
-            for (int i = 0; i < 8; ++i)
-                word = word << 8 | m_p[i];
-            // Bits of a byte only partly taken are ORed in again, unchanged, next time.
-            m_reg |= word >> m_n;
-            const int bytes = (63 - m_n) >> 3;
-            m_p += bytes;
-            m_n += 8 * bytes;
+        if (FarFromEnd()) {
+            RefillFast(m_reg, m_n, m_p);
             return;
         }
         while (m_n < 16) {

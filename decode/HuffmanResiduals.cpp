@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace mivo {
 
@@ -40,26 +41,117 @@ inline uint8_t AddSaturated(uint8_t sample, int8_t residual)
     return static_cast<uint8_t>(std::clamp(sample + residual, 0, 255));
 }
 
-// A copy of the lookup table at 10-bit resolution that fits in the first-level cache.
-// Where all 64 entries behind one of its slots agree, the slot holds that entry and
-// decodes the code at once; elsewhere it sends the lookup on to the full table. The
-// answer is the full table's either way; only the walk to memory is shorter, which is
-// what bounds the speed of this loop (each lookup waits for the one before).
-constexpr int kFrontBits = 10;
-constexpr int kFrontShift = 16 - kFrontBits;
-constexpr uint8_t kSeeFullTable = 0xFF;
-using FrontTable = std::array<HuffmanEntry, 1 << kFrontBits>;
+// A front table: the lookup table seen through the next 11 bits, small enough for the
+// first-level cache. The decoding loop is bound by each lookup waiting for the one
+// before, so a lookup that stays in that cache, and one that decodes two short codes at
+// once, is what makes it fast. Where the 11 bits do not settle the answer, a slot sends
+// the lookup on to the full table, so every result is the full table's.
+constexpr int kFrontBits = 11;
+struct FrontEntry {
+    int8_t first;   // residual of the first code
+    int8_t second;  // residual of the second code, when count is 2
+    uint8_t bits;   // bits of the codes together
+    uint8_t count;  // 1 or 2 codes; 0: ask the full table
+};
+using FrontTable = std::array<FrontEntry, 1 << kFrontBits>;
+
+bool SameEntry(const HuffmanEntry& a, const HuffmanEntry& b)
+{
+    return a.value == b.value && a.length == b.length;
+}
+
+// settled[k][prefix]: every full-table entry whose index begins with these k bits is the
+// same, so k bits are enough to know the code.
+using SettledPrefixes = std::array<std::vector<bool>, kFrontBits + 1>;
+
+void FindSettledPrefixes(const HuffmanLookupTable& full, SettledPrefixes& settled)
+{
+    std::vector<bool> finer(1 << 16, true);
+    for (int k = 15; k >= 0; --k) {
+        std::vector<bool> level(size_t{1} << k);
+        for (size_t p = 0; p < level.size(); ++p) {
+            const size_t left = (2 * p) << (15 - k), right = (2 * p + 1) << (15 - k);
+            level[p] = finer[2 * p] && finer[2 * p + 1] && SameEntry(full[left], full[right]);
+        }
+        if (k <= kFrontBits)
+            settled[k] = level;
+        finer = std::move(level);
+    }
+}
 
 void BuildFrontTable(const HuffmanLookupTable& full, FrontTable& front)
 {
+    SettledPrefixes settled;
+    FindSettledPrefixes(full, settled);
     for (size_t slot = 0; slot < front.size(); ++slot) {
-        const auto first = full.begin() + static_cast<ptrdiff_t>(slot << kFrontShift);
-        const HuffmanEntry e = *first;
-        const bool uniform = std::all_of(first, first + (1 << kFrontShift), [&](const HuffmanEntry& o) {
-            return o.value == e.value && o.length == e.length;
-        });
-        front[slot] = uniform ? e : HuffmanEntry{0, kSeeFullTable};
+        if (!settled[kFrontBits][slot]) {
+            front[slot] = {0, 0, 0, 0};
+            continue;
+        }
+        const HuffmanEntry a = full[slot << (16 - kFrontBits)];
+        front[slot] = {a.value, 0, a.length, 1};
+        // A second code is taken only when the bits left over settle it, contain a 0 (so
+        // they cannot start a sync), and both codes fit in 16 bits.
+        const int rest = kFrontBits - a.length;
+        if (a.length == 0 || rest <= 0)
+            continue;
+        const size_t prefix = slot & ((size_t{1} << rest) - 1);
+        if (prefix == (size_t{1} << rest) - 1 || !settled[rest][prefix])
+            continue;
+        const HuffmanEntry b = full[prefix << (16 - rest)];
+        if (b.length == 0 || a.length + b.length > 16)
+            continue;
+        front[slot] = {a.value, b.value, static_cast<uint8_t>(a.length + b.length), 2};
     }
+}
+
+enum class RunEnd { Sync, OutLimit, Careful };
+
+// The hot loop: codes of one sequence while at least eight stream bytes remain, with the
+// register in locals. Stops at the sixteen 1 bits of a sync, at the end of the planes, or
+// near the end of the stream, where the careful loop takes over.
+RunEnd DecodeCodesFast(BitRegister& bits, const FrontTable& front, const HuffmanLookupTable& table, uint8_t* planes,
+                       int64_t& pos, int64_t end)
+{
+    BitRegister::Raw r = bits.Take();
+    while (r.end - r.p >= 8) {
+        // After a refill at least 56 bits are valid; each step below takes at most 16,
+        // so three steps look at 16 valid bits each without a refill test.
+        BitRegister::RefillFast(r.reg, r.n, r.p);
+        for (int k = 0; k < 3; ++k) {
+            const auto index = static_cast<uint32_t>(r.reg >> 48);
+            if (index == 0xFFFF) {
+                bits.Restore(r);
+                return RunEnd::Sync;
+            }
+            if (pos >= end) {
+                bits.Restore(r);
+                return RunEnd::OutLimit;
+            }
+            const FrontEntry f = front[r.reg >> (64 - kFrontBits)];
+            int length = f.bits;
+            if (f.count == 2 && pos + 1 < end) {
+                planes[pos] = AddSaturated(planes[pos], f.first);
+                planes[pos + 1] = AddSaturated(planes[pos + 1], f.second);
+                pos += 2;
+            } else {
+                int8_t value = f.first;
+                if (f.count == 0) {
+                    value = table[index].value;
+                    length = table[index].length;
+                } else if (f.count == 2) {
+                    length = table[index].length; // only the first code fits before the end
+                }
+                planes[pos] = AddSaturated(planes[pos], value);
+                ++pos;
+            }
+            r.reg <<= length;
+            r.n -= length;
+        }
+    }
+    bits.Restore(r);
+    bits.Consume(0); // tops the register up again, as the careful loop expects
+    return RunEnd::Careful;
 }
 
 } // namespace
@@ -152,6 +244,13 @@ void AddHuffmanResiduals(const uint8_t* region, int32_t regionSize, uint8_t* pla
         const HuffmanLookupTable& table = tables[plane];
         const FrontTable& front = fronts[plane];
         int64_t p = (3 * static_cast<int64_t>(row) / 2) * W + offset;
+        if (bits.FarFromEnd()) {
+            const RunEnd fast = DecodeCodesFast(bits, front, table, planes, p, end);
+            if (fast == RunEnd::OutLimit) {
+                reporter.Report(kMsgOutLimit);
+                return;
+            }
+        }
         while (bits.Top16() != 0xFFFF) {
             if (!bits.HasBits(16)) {
                 reporter.Report(kMsgStreamTruncated);
@@ -161,10 +260,7 @@ void AddHuffmanResiduals(const uint8_t* region, int32_t regionSize, uint8_t* pla
                 reporter.Report(kMsgOutLimit);
                 return;
             }
-            const uint32_t index = bits.Top16();
-            HuffmanEntry e = front[index >> kFrontShift];
-            if (e.length == kSeeFullTable)
-                e = table[index];
+            const HuffmanEntry e = table[bits.Top16()];
             planes[p] = AddSaturated(planes[p], e.value);
             ++p;
             bits.Consume(e.length);

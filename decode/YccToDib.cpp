@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 
 namespace mivo {
 namespace {
@@ -95,6 +96,24 @@ void ConvertRow(const uint8_t* luma, const uint8_t* c1, const uint8_t* c1Below, 
     }
 }
 
+constexpr int32_t kTileRows = 64;
+
+// Writes a tile of converted stored rows into a turned bitmap: stored column x of all
+// the tile's rows lands as one run of adjacent pixels, colStep bytes apart.
+void FlushTransposed(const uint8_t* tile, ptrdiff_t tileRowSize, int32_t rows, int32_t sw, RowTarget first,
+                     ptrdiff_t colStep)
+{
+    for (int32_t x = 0; x < sw; ++x) {
+        uint8_t* dst = first.first + x * first.step;
+        const uint8_t* src = tile + 3 * static_cast<ptrdiff_t>(x);
+        for (int32_t j = 0; j < rows; ++j, dst += colStep, src += tileRowSize) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+    }
+}
+
 } // namespace
 
 const ColourTables& YccColourTables()
@@ -133,13 +152,30 @@ bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientat
         }
     };
 
+    // Turned pictures (codes 1 and 3) put each stored row into a bitmap column. Written
+    // pixel by pixel that touches a new cache line per pixel, so such rows are first
+    // converted into a tile of kTileRows contiguous rows, which then goes out as short
+    // runs of adjacent pixels.
+    std::unique_ptr<uint8_t[]> tile;
+    const ptrdiff_t tileRowSize = 3 * static_cast<ptrdiff_t>(sw);
+    if (turned)
+        tile = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kTileRows * tileRowSize));
+    int32_t tileFirstRow = 0; // stored row of the tile's row 0
+    auto rowTarget = [&](int32_t y) -> RowTarget {
+        if (!turned)
+            return target(y);
+        return {tile.get() + (y - tileFirstRow) * tileRowSize, 3};
+    };
     // Two doubled rows per component: the current group's and the one below it.
     alignas(64) uint8_t lines[2][2][kMaxStoredWidth];
     int cur = 0;
     const int32_t half = sw / 2;
     const int32_t groups = sh / 2;
     const ptrdiff_t groupSize = 3 * static_cast<ptrdiff_t>(sw);
+    constexpr int32_t kTileGroups = kTileRows / 2;
     for (int32_t g = groups - 1; g >= 0; --g) {
+        if (turned && (g == groups - 1 || (g + 1) % kTileGroups == 0))
+            tileFirstRow = 2 * (g / kTileGroups * kTileGroups);
         const uint8_t* group = planes + g * groupSize;
         uint8_t* c1 = lines[cur][0];
         uint8_t* c2 = lines[cur][1];
@@ -147,12 +183,15 @@ bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientat
         DoubleChromaRow(group + 2 * sw + half, half, c2);
         if (g == groups - 1) {
             // The bottom row takes the last group's chroma without vertical averaging.
-            ConvertRow<false>(group + sw, c1, nullptr, c2, nullptr, sw, target(2 * g + 1));
+            ConvertRow<false>(group + sw, c1, nullptr, c2, nullptr, sw, rowTarget(2 * g + 1));
         } else {
-            ConvertRow<true>(group + sw, c1, lines[cur ^ 1][0], c2, lines[cur ^ 1][1], sw, target(2 * g + 1));
+            ConvertRow<true>(group + sw, c1, lines[cur ^ 1][0], c2, lines[cur ^ 1][1], sw, rowTarget(2 * g + 1));
         }
-        ConvertRow<false>(group, c1, nullptr, c2, nullptr, sw, target(2 * g));
+        ConvertRow<false>(group, c1, nullptr, c2, nullptr, sw, rowTarget(2 * g));
         cur ^= 1;
+        if (turned && 2 * g == tileFirstRow)
+            FlushTransposed(tile.get(), tileRowSize, std::min(kTileRows, sh - tileFirstRow), sw, target(tileFirstRow),
+                            target(tileFirstRow + 1).first - target(tileFirstRow).first);
     }
     return true;
 }
