@@ -26,10 +26,15 @@ bool ReadHuffmanTable(ByteCursor& cursor, HuffmanLookupTable& table, DecodeRepor
             continue;
         }
         const HuffmanEntry entry{static_cast<int8_t>(valueByte), static_cast<uint8_t>(length)};
-        // Entries (code OR j) for every j below 2^(16 - L): one run of indices.
+        // Entries (code OR j) for every j below 2^(16 - L). With the code's low bits
+        // zero, as they should be, that is one run of indices.
         const uint32_t span = 1u << (16 - length);
-        const uint32_t first = code & ~(span - 1);
-        std::fill_n(table.begin() + first, span, entry);
+        if ((code & (span - 1)) == 0) {
+            std::fill_n(table.begin() + code, span, entry);
+        } else {
+            for (uint32_t j = 0; j < span; ++j)
+                table[code | j] = entry;
+        }
     }
     return true;
 }
