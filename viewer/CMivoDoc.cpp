@@ -1,0 +1,166 @@
+// Opening, level stepping and saving of the image document.
+#include "CMivoDoc.h"
+
+#include "Platform.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace mivo {
+
+namespace {
+
+// The title of a new, empty document (the template's document name).
+constexpr const char* kNewDocTitle = "mivo";
+
+class MessageBoxReporter final : public DecodeReporter {
+public:
+    void Report(std::string_view message) override
+    {
+        ShowMessage(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())),
+                    MessageIcon::Warning);
+    }
+};
+
+SaveFileRequest BitmapSaveRequest()
+{
+    return {QStringLiteral("bmp"), QStringLiteral("*.bmp"), QStringLiteral("Filter Name (*.bmp)")};
+}
+
+} // namespace
+
+CMivoDoc::CMivoDoc() : m_strTitle(QString::fromLatin1(kNewDocTitle))
+{
+    MapCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
+    MapCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+}
+
+CMivoDoc::~CMivoDoc() = default;
+
+void CMivoDoc::EmptyPicture()
+{
+    FreeAll();
+    m_sizeDoc = {};
+}
+
+bool CMivoDoc::OnNewDocument()
+{
+    EmptyPicture();
+    m_strTitle = QString::fromLatin1(kNewDocTitle);
+    m_strPathName.clear();
+    return true;
+}
+
+bool CMivoDoc::OnOpenDocument(const QString& path)
+{
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    std::string error;
+    auto file = DiskPackFile::Open(QFile::encodeName(fullPath).toStdString(), &error);
+    if (!file) {
+        ShowMessage(QStringLiteral("Cannot open %1: %2").arg(fullPath, QString::fromLocal8Bit(error.c_str())),
+                    MessageIcon::Warning);
+        return false;
+    }
+    CWaitCursor wait;
+    // Recorded only now that the file is open, so the path always names the pack that
+    // the buffers came from.
+    m_szPackPath = fullPath;
+    m_strPathName = fullPath;
+    m_strTitle = QFileInfo(fullPath).fileName();
+    Serialize(*file);
+    return true;
+}
+
+void CMivoDoc::Serialize(PackFile& file)
+{
+    const int code = LoadImagePack(*this, file);
+    if (code != kLoadOk) {
+        ShowMessage(QString::fromStdString(FormatFileInvalid(code)), MessageIcon::Information);
+        EmptyPicture();
+        return;
+    }
+    const DecodeStatus status = DecodeLevel();
+    if (status != DecodeStatus::Ok) {
+        ShowMessage(QString::fromStdString(DescribeDecodeStatus(status)), MessageIcon::Warning);
+        EmptyPicture();
+        return;
+    }
+    m_sizeDoc = {m_nWidth, m_nHeight};
+}
+
+DecodeStatus CMivoDoc::DecodeLevel()
+{
+    const QByteArray path = QFile::encodeName(m_szPackPath);
+    const PackOpener reopen = [path]() -> std::unique_ptr<PackFile> { return DiskPackFile::Open(path.toStdString()); };
+    MessageBoxReporter reporter;
+    return mivo::DecodeLevel(*this, reopen, reporter);
+}
+
+int CMivoDoc::StepLevel(int step)
+{
+    CWaitCursor wait;
+    const ResolutionLevel before = m_nLevel;
+    m_nLevel += step;
+    const DecodeStatus status = DecodeLevel();
+    if (status != DecodeStatus::Ok) {
+        // The driver left the previous picture in place; the level goes back with it.
+        m_nLevel = before;
+        ShowMessage(QStringLiteral("Cannot show %1: %2.")
+                        .arg(QString::fromLatin1(LevelName(before + step)),
+                             QString::fromStdString(DescribeDecodeStatus(status))),
+                    MessageIcon::Warning);
+        return 0;
+    }
+    m_sizeDoc = {m_nWidth, m_nHeight};
+    return 1;
+}
+
+int CMivoDoc::LevelUp()
+{
+    if (m_nLevel >= m_nMaxLevel)
+        return 0;
+    return StepLevel(1);
+}
+
+int CMivoDoc::LevelDown()
+{
+    if (m_nLevel <= 1)
+        return 0;
+    return StepLevel(-1);
+}
+
+void CMivoDoc::OnFileSave()
+{
+    SaveDib();
+}
+
+void CMivoDoc::OnFileSaveAs()
+{
+    SaveDib();
+}
+
+void CMivoDoc::SaveDib()
+{
+    if (!m_pDib)
+        return;
+    const QString target = CurrentPlatform().AskSaveFileName(BitmapSaveRequest());
+    if (target.isEmpty())
+        return;
+    // Written beside the target and renamed over it only when complete, so a failed
+    // write leaves any existing file as it was.
+    QSaveFile file(target);
+    QString error;
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+    } else if (file.write(reinterpret_cast<const char*>(m_pDib.get()), m_nDibSize) != m_nDibSize) {
+        error = file.errorString();
+        file.cancelWriting();
+    } else if (!file.commit()) {
+        error = file.errorString();
+    }
+    if (!error.isEmpty())
+        ShowMessage(QStringLiteral("Cannot save %1: %2").arg(target, error), MessageIcon::Warning);
+}
+
+} // namespace mivo
