@@ -1,0 +1,22 @@
+// Crops a DibImage in place to the rectangle of its content pixels.
+#pragma once
+
+#include <cstdint>
+
+namespace mivo {
+
+// Background is near-white (all three components 192 or more) or near-black (the bitwise
+// OR of the components is trimLevel or less); every other pixel is content.
+constexpr bool IsContentPixel(uint8_t blue, uint8_t green, uint8_t red, int32_t trimLevel)
+{
+    constexpr int kNearWhite = 192;
+    return (blue & green & red) < kNearWhite && (blue | green | red) > trimLevel;
+}
+
+// dib: the DibImage, dibSize: its bytes in use (header included), updated on a crop.
+// Returns 1 when the picture holds a content pixel (cropped to the content rectangle, or
+// left as it was when that is the whole picture), 0 when it holds none; then nothing
+// changes. A header that describes more rows than dibSize holds counts as no content.
+int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel);
+
+} // namespace mivo

@@ -1,0 +1,34 @@
+// Header checks of a DibImage.
+#include "DibView.h"
+
+#include "DibImage.h"
+
+namespace mivo {
+
+namespace {
+constexpr int32_t kBitsPerPixelField = 28;
+constexpr uint32_t kBitsPerPixel = 24;
+} // namespace
+
+std::optional<DibView> DibView::Of(const uint8_t* bytes, int32_t size)
+{
+    if (!bytes || size < kDibPixelOffset)
+        return std::nullopt;
+    if ((bytes[kBitsPerPixelField] | bytes[kBitsPerPixelField + 1] << 8) != kBitsPerPixel)
+        return std::nullopt;
+    const int32_t width = GetLe32Signed(bytes + kDibWidthField);
+    const int32_t height = GetLe32Signed(bytes + kDibHeightField);
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    const int64_t stride = (static_cast<int64_t>(width) * 3 + 3) & ~int64_t{3};
+    if (stride * height + kDibPixelOffset > size)
+        return std::nullopt;
+    return DibView{bytes, size, width, height, static_cast<int32_t>(stride)};
+}
+
+const uint8_t* DibView::DisplayRow(int32_t y) const
+{
+    return bytes + kDibPixelOffset + static_cast<int64_t>(height - 1 - y) * stride;
+}
+
+} // namespace mivo

@@ -1,0 +1,24 @@
+// A read-only view of a DibImage whose header has been checked against its length.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace mivo {
+
+struct DibView {
+    const uint8_t* bytes = nullptr;
+    int32_t size = 0; // the whole DibImage, headers included
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;
+
+    // Null when the header describes more rows than size holds, or a picture of no pixels.
+    static std::optional<DibView> Of(const uint8_t* bytes, int32_t size);
+
+    // Row y of the picture as displayed, top first: bottom-up storage turned round.
+    // width pixels of blue, green, red.
+    const uint8_t* DisplayRow(int32_t y) const;
+};
+
+} // namespace mivo

@@ -1,0 +1,53 @@
+// Format names, and the one entry that writes any format.
+#include "ImageFormat.h"
+
+#include "ImageWriters.h"
+#include "TextCase.h"
+
+namespace mivo {
+
+std::optional<ImageFormat> ParseImageFormat(std::string_view name)
+{
+    if (EqualsIgnoringCase(name, "png"))
+        return ImageFormat::Png;
+    if (EqualsIgnoringCase(name, "bmp"))
+        return ImageFormat::Bmp;
+    if (EqualsIgnoringCase(name, "tiff") || EqualsIgnoringCase(name, "tif"))
+        return ImageFormat::Tiff;
+    if (EqualsIgnoringCase(name, "jpeg") || EqualsIgnoringCase(name, "jpg"))
+        return ImageFormat::Jpeg;
+    return std::nullopt;
+}
+
+std::string_view FormatExtension(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Png: return ".png";
+    case ImageFormat::Bmp: return ".bmp";
+    case ImageFormat::Tiff: return ".tif";
+    case ImageFormat::Jpeg: return ".jpg";
+    }
+    return "";
+}
+
+bool WriteImage(OutputFile& out, ImageFormat format, const DibView& dib, const WriteOptions& options,
+                std::vector<uint8_t>& rows, FileError& error)
+{
+    std::string problem;
+    bool ok = false;
+    switch (format) {
+    case ImageFormat::Png: ok = WritePng(dib, out, problem); break;
+    case ImageFormat::Bmp: ok = WriteBmp(dib, out, problem); break;
+    case ImageFormat::Tiff: ok = WriteTiff(dib, out, rows, problem); break;
+    case ImageFormat::Jpeg: ok = WriteJpeg(dib, options.jpegQuality, out, problem); break;
+    }
+    if (!ok && !out.Failed()) {
+        // The format library gave up without a file error of its own.
+        error.code = kOtherFileError;
+        error.cause = problem.empty() ? "the image cannot be encoded" : problem;
+        return false;
+    }
+    return out.Commit(error);
+}
+
+} // namespace mivo

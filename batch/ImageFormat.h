@@ -1,0 +1,34 @@
+// The file formats a picture can be written as, and writing one.
+#pragma once
+
+#include "DibView.h"
+#include "FileError.h"
+#include "OutputFile.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mivo {
+
+enum class ImageFormat { Png, Bmp, Tiff, Jpeg };
+
+// "png", "bmp", "tiff" (or "tif"), "jpeg" (or "jpg"), any letter case.
+std::optional<ImageFormat> ParseImageFormat(std::string_view name);
+// ".png", ".bmp", ".tif", ".jpg"
+std::string_view FormatExtension(ImageFormat format);
+
+inline constexpr int kDefaultJpegQuality = 92;
+
+struct WriteOptions {
+    int jpegQuality = kDefaultJpegQuality; // 1..100
+};
+
+// Writes the picture into out and commits it; rows is the caller's scratch buffer, reused
+// from picture to picture. On failure no file of out's name has changed.
+bool WriteImage(OutputFile& out, ImageFormat format, const DibView& dib, const WriteOptions& options,
+                std::vector<uint8_t>& rows, FileError& error);
+
+} // namespace mivo

@@ -1,0 +1,21 @@
+// The writer of each format. Each writes a whole file into out and returns false when
+// the format library fails or out has failed; a library's own complaint goes to problem.
+#pragma once
+
+#include "DibView.h"
+#include "OutputFile.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mivo {
+
+// The DibImage bytes unchanged: what the viewer saves.
+bool WriteBmp(const DibView& dib, OutputFile& out, std::string& problem);
+bool WritePng(const DibView& dib, OutputFile& out, std::string& problem);
+// Lossless: deflate with horizontal differencing. rows: scratch for one strip of RGB rows.
+bool WriteTiff(const DibView& dib, OutputFile& out, std::vector<uint8_t>& rows, std::string& problem);
+bool WriteJpeg(const DibView& dib, int quality, OutputFile& out, std::string& problem);
+
+} // namespace mivo

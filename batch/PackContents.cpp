@@ -1,0 +1,51 @@
+// Reading the descriptors of a loaded pack.
+#include "PackContents.h"
+
+#include "PackLayout.h"
+
+namespace mivo {
+
+namespace {
+constexpr int32_t k4BaseEndSectorByte = 3;
+constexpr int32_t k16BaseStartSectorByte = 3;
+constexpr int32_t k16BaseEndSectorByte = 5;
+} // namespace
+
+PackContents ReadPackContents(const PackLoaderState& state, int64_t fileLength)
+{
+    PackContents contents;
+    contents.fileLength = fileLength;
+    for (ResolutionLevel level = kLevelBase16; level <= state.m_nMaxLevel; ++level) {
+        const LevelDescriptor d{state.m_pFileBuf.get() + DescriptorOffset(level)};
+        LevelContents c;
+        c.level = level;
+        c.orientation = d.Orientation();
+        const LevelSize stored = LevelStoredSize(level);
+        const bool turned = (c.orientation & 1) != 0;
+        c.width = turned ? stored.height : stored.width;
+        c.height = turned ? stored.width : stored.height;
+        if (level >= kLevel4Base) {
+            const int32_t start = level == kLevel4Base ? k4BaseRegionOffset : d.SectorAt(k16BaseStartSectorByte);
+            const int32_t end = d.SectorAt(level == kLevel4Base ? k4BaseEndSectorByte : k16BaseEndSectorByte);
+            c.hasRegion = true;
+            c.region.firstSector = start / kSectorSize;
+            c.region.endSector = end / kSectorSize;
+            c.region.outOfOrder = end <= start;
+            c.region.pastEnd = end > fileLength;
+        }
+        contents.levels.push_back(c);
+    }
+    return contents;
+}
+
+std::string_view OrientationMeaning(uint8_t orientation)
+{
+    switch (orientation & 3) {
+    case 0: return "as stored";
+    case 1: return "turned 90 degrees anticlockwise";
+    case 2: return "turned 180 degrees";
+    default: return "turned 90 degrees clockwise";
+    }
+}
+
+} // namespace mivo

@@ -1,0 +1,93 @@
+// One pack to one image file.
+#include "PackConverter.h"
+
+#include "AutoTrim.h"
+#include "DibView.h"
+#include "OutputFile.h"
+#include "PackReader.h"
+
+#include <memory>
+
+namespace mivo {
+
+namespace {
+
+// Collects the decoder's messages so that a pack gets one line however many there are.
+class CollectingReporter final : public DecodeReporter {
+public:
+    void Report(std::string_view message) override
+    {
+        if (m_text.find(message) != std::string::npos)
+            return;
+        if (!m_text.empty())
+            m_text += "; ";
+        m_text += message;
+    }
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+ConvertResult Failure(std::string error)
+{
+    ConvertResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+} // namespace
+
+ConvertResult PackConverter::Convert(const std::string& packPath, const std::string& outputPath,
+                                     const ConvertSettings& settings)
+{
+    ConvertResult result;
+    std::string error;
+    std::unique_ptr<PackFile> file = OpenPack(packPath, m_state, NeededFileLength(settings.level), error);
+    if (!file)
+        return Failure(error);
+
+    const ResolutionLevel level = ChooseLevel(settings.level, m_state.m_nMaxLevel);
+    if (settings.level.kind == LevelRequest::Kind::Level && settings.level.level > level)
+        result.notice = std::string("asked for ") + LevelName(settings.level.level) + ", the pack offers " +
+                        LevelName(level) + " at most: converting at " + LevelName(level);
+
+    // Made before decoding, so that an output that cannot be written costs no decode.
+    FileError fileError;
+    std::unique_ptr<OutputFile> out = OutputFile::Create(outputPath, fileError);
+    if (!out)
+        return Failure("cannot write " + outputPath + ": " + fileError.Describe());
+
+    m_state.m_nLevel = level;
+    CollectingReporter reporter;
+    // The pack stays open: its residual regions are read from the same file, once.
+    const PackOpener reopen = [&file]() -> std::unique_ptr<PackFile> {
+        return std::make_unique<BorrowedPackFile>(*file);
+    };
+    const DecodeStatus status = DecodeLevel(m_state, reopen, reporter);
+    if (status != DecodeStatus::Ok)
+        return Failure(std::string("cannot build ") + LevelName(level) + ": " + DescribeDecodeStatus(status));
+    if (!reporter.Text().empty())
+        return Failure(std::string("cannot build ") + LevelName(level) + ": damaged residual data (" +
+                       reporter.Text() + ")");
+
+    if (settings.trim && AutoTrim(m_state.m_pDib.get(), m_state.m_nDibSize, settings.trimLevel) == 0) {
+        result.outcome = ConvertResult::Outcome::NoContent;
+        result.level = level;
+        return result;
+    }
+
+    const std::optional<DibView> dib = DibView::Of(m_state.m_pDib.get(), m_state.m_nDibSize);
+    if (!dib)
+        return Failure("the decoded picture is malformed");
+    if (!WriteImage(*out, settings.format, *dib, settings.write, m_rows, fileError))
+        return Failure("cannot write " + outputPath + ": " + fileError.Describe());
+
+    result.outcome = ConvertResult::Outcome::Written;
+    result.level = level;
+    result.width = dib->width;
+    result.height = dib->height;
+    return result;
+}
+
+} // namespace mivo

@@ -1,0 +1,53 @@
+// Converts image packs into image files, one after another. A worker owns one converter,
+// so its pack and picture buffers are reused from pack to pack.
+#pragma once
+
+#include "DecodeDriver.h"
+#include "ImageFormat.h"
+#include "LevelRequest.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mivo {
+
+inline constexpr int32_t kDefaultTrimLevel = 8;
+
+struct ConvertSettings {
+    LevelRequest level;
+    ImageFormat format = ImageFormat::Png;
+    WriteOptions write;
+    bool trim = false;
+    int32_t trimLevel = kDefaultTrimLevel;
+};
+
+struct ConvertResult {
+    enum class Outcome {
+        Written,
+        NoContent, // trimmed to nothing: no file written
+        Failed,
+    };
+    Outcome outcome = Outcome::Failed;
+    ResolutionLevel level = 0; // the level converted
+    int32_t width = 0;         // of the picture written
+    int32_t height = 0;
+    std::string notice; // something the user should know, such as a lower level than asked
+    std::string error;  // the cause, in plain words, when Failed
+};
+
+class PackConverter {
+public:
+    // Reads the pack once (its front part, then the residual regions the level needs),
+    // decodes it, trims it if asked and writes outputPath, replacing any file of that
+    // name only when the new one is complete.
+    ConvertResult Convert(const std::string& packPath, const std::string& outputPath, const ConvertSettings& settings);
+
+    PictureState& State() { return m_state; }
+
+private:
+    PictureState m_state;
+    std::vector<uint8_t> m_rows; // scratch rows of the writers
+};
+
+} // namespace mivo

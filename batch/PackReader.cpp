@@ -1,0 +1,62 @@
+// Opening and loading a pack.
+#include "PackReader.h"
+
+#include "FileError.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace mivo {
+
+namespace {
+
+// The first bytes of a file, shown to the loader as if they were all of it, so that it
+// picks its level and read size from them.
+class FrontOfFile final : public PackFile {
+public:
+    FrontOfFile(PackFile& file, int64_t length) : m_file(file), m_length(length) {}
+    int64_t Length() override
+    {
+        const int64_t real = m_file.Length();
+        return real < 0 ? real : std::min(real, m_length);
+    }
+    int64_t Seek(int64_t offset, SeekFrom from) override { return m_file.Seek(offset, from); }
+    int64_t Read(uint8_t* dest, int64_t count) override { return m_file.Read(dest, count); }
+
+private:
+    PackFile& m_file;
+    int64_t m_length;
+};
+
+} // namespace
+
+std::unique_ptr<PackFile> OpenPack(const std::string& path, PackLoaderState& state, int64_t neededLength,
+                                   std::string& error)
+{
+    std::string openError;
+    errno = 0;
+    std::unique_ptr<DiskPackFile> file = DiskPackFile::Open(path, &openError);
+    if (!file) {
+        // errno stays 0 when the path names a folder: that is not a pack either.
+        FileError fileError = MakeFileError(errno, FileAccess::Reading);
+        if (errno == 0)
+            fileError.code = kOtherFileError;
+        fileError.cause = "cannot open: " + openError;
+        error = fileError.Describe();
+        return nullptr;
+    }
+    int code = kLoadOk;
+    if (neededLength >= 0) {
+        FrontOfFile front(*file, neededLength);
+        code = LoadImagePack(state, front);
+    } else {
+        code = LoadImagePack(state, *file);
+    }
+    if (code != kLoadOk) {
+        error = DescribeLoadError(code) + " (" + FormatFileInvalid(code) + ")";
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace mivo

@@ -1,0 +1,37 @@
+// The command line of mivo-convert.
+#pragma once
+
+#include "PackConverter.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mivo::cli {
+
+inline constexpr int kMaxJobs = 1024;
+
+struct Options {
+    std::string outputDir; // empty: the current folder
+    ConvertSettings settings;
+    int jobs = 1;
+    bool info = false;
+    bool quiet = false;
+    std::vector<std::string> packs;
+};
+
+struct ParsedCommandLine {
+    enum class Action { Run, Help, Version, UsageError };
+    Action action = Action::UsageError;
+    Options options;
+    std::string error; // for UsageError: what is wrong, one line
+};
+
+ParsedCommandLine ParseCommandLine(int argc, char** argv);
+
+std::string_view HelpText();
+
+// Processors this process may run on.
+int AvailableProcessors();
+
+} // namespace mivo::cli
