@@ -369,7 +369,8 @@ PhotoPack MakePhotoPack(const PhotoPackOptions& options)
         result.expected[level] = MakePhotoPlanes(level, options.seed);
         pack.SetStoredPlanes(level, result.expected[level]);
     }
-    for (int level = 1; level <= 5; ++level)
+    // Only the levels the pack holds: a non-zero descriptor would make level 4 or 5 present.
+    for (int level = 1; level <= top; ++level)
         pack.SetOrientation(level, options.orientation);
 
     if (top >= 4) {
