@@ -1,0 +1,181 @@
+// Reading PNG, TIFF and JPEG files back for the tests.
+#include "ImageReadBack.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+namespace mivo::test {
+
+namespace {
+
+int32_t Le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+} // namespace
+
+RgbImage DisplayedPicture(const std::vector<uint8_t>& dib)
+{
+    RgbImage image;
+    if (dib.size() < 54)
+        return image;
+    const int32_t w = Le32(dib, 18);
+    const int32_t h = Le32(dib, 22);
+    const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+    if (w <= 0 || h <= 0 || dib.size() < 54 + stride * static_cast<size_t>(h))
+        return image;
+    image.width = w;
+    image.height = h;
+    image.rgb.resize(static_cast<size_t>(w) * h * 3);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = dib.data() + 54 + stride * static_cast<size_t>(h - 1 - y);
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t* out = image.rgb.data() + (static_cast<size_t>(y) * w + x) * 3;
+            out[0] = row[3 * x + 2];
+            out[1] = row[3 * x + 1];
+            out[2] = row[3 * x];
+        }
+    }
+    return image;
+}
+
+RgbImage ReadPng(const std::string& path)
+{
+    RgbImage image;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        ADD_FAILURE() << path << ": " << png.message;
+        return image;
+    }
+    EXPECT_EQ(png.format & ~PNG_FORMAT_FLAG_LINEAR, PNG_FORMAT_RGB) << path;
+    png.format = PNG_FORMAT_RGB;
+    image.width = static_cast<int32_t>(png.width);
+    image.height = static_cast<int32_t>(png.height);
+    image.rgb.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
+        ADD_FAILURE() << path << ": " << png.message;
+        return {};
+    }
+    return image;
+}
+
+RgbImage ReadTiff(const std::string& path)
+{
+    RgbImage image;
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "r"), TIFFClose);
+    if (!tif) {
+        ADD_FAILURE() << path << ": cannot open";
+        return image;
+    }
+    uint32_t w = 0, h = 0;
+    uint16_t bits = 0, samples = 0, photometric = 0, planar = 0, orientation = 0, compression = 0;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetField(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    EXPECT_EQ(bits, 8);
+    EXPECT_EQ(samples, 3);
+    EXPECT_EQ(photometric, PHOTOMETRIC_RGB);
+    EXPECT_EQ(planar, PLANARCONFIG_CONTIG);
+    EXPECT_EQ(orientation, ORIENTATION_TOPLEFT);
+    EXPECT_NE(compression, COMPRESSION_JPEG) << "must be lossless";
+    image.width = static_cast<int32_t>(w);
+    image.height = static_cast<int32_t>(h);
+    image.rgb.resize(static_cast<size_t>(w) * h * 3);
+    for (uint32_t y = 0; y < h; ++y)
+        if (TIFFReadScanline(tif.get(), image.rgb.data() + static_cast<size_t>(y) * w * 3, y) < 0) {
+            ADD_FAILURE() << path << ": cannot read row " << y;
+            return {};
+        }
+    return image;
+}
+
+namespace {
+
+struct JpegErrors {
+    jpeg_error_mgr mgr{};
+    std::jmp_buf jump{};
+};
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+bool DecodeJpeg(std::FILE* f, jpeg_decompress_struct& cinfo, JpegErrors& errors, RgbImage& image)
+{
+    if (setjmp(errors.jump))
+        return false;
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    image.width = static_cast<int32_t>(cinfo.output_width);
+    image.height = static_cast<int32_t>(cinfo.output_height);
+    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = image.rgb.data() + static_cast<size_t>(cinfo.output_scanline) * image.width * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+RgbImage ReadJpeg(const std::string& path)
+{
+    RgbImage image;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!f) {
+        ADD_FAILURE() << path << ": cannot open";
+        return image;
+    }
+    jpeg_decompress_struct cinfo{};
+    JpegErrors errors;
+    cinfo.err = jpeg_std_error(&errors.mgr);
+    errors.mgr.error_exit = JpegErrorExit;
+    const bool ok = DecodeJpeg(f.get(), cinfo, errors, image);
+    jpeg_destroy_decompress(&cinfo);
+    if (!ok) {
+        ADD_FAILURE() << path << ": not a readable JPEG";
+        return {};
+    }
+    return image;
+}
+
+double MeanAbsoluteDifference(const RgbImage& a, const RgbImage& b)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size() || a.rgb.empty())
+        return std::numeric_limits<double>::infinity();
+    double sum = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i)
+        sum += std::abs(int{a.rgb[i]} - int{b.rgb[i]});
+    return sum / static_cast<double>(a.rgb.size());
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace mivo::test

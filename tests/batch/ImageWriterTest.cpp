@@ -1,0 +1,155 @@
+// Each writer carries the bitmap's pixels in the displayed orientation, whatever the row
+// padding; and an output replaces an older file only when it is complete.
+#include "DibImage.h"
+#include "ImageFormat.h"
+#include "ImageReadBack.h"
+#include "OutputFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <tuple>
+
+namespace mivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "mivo-writer-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path m_dir;
+};
+
+// A smooth picture (so that JPEG stays close) whose every row and column differs, and
+// whose padding bytes are junk that no writer may pass on.
+std::vector<uint8_t> MakeDib(int32_t w, int32_t h)
+{
+    const int32_t stride = DibStride(w);
+    std::vector<uint8_t> dib(static_cast<size_t>(DibSize(w, h)), 0xEE);
+    WriteDibHeader(dib.data(), w, h, kDibPixelOffset, stride);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t* p = dib.data() + kDibPixelOffset + y * stride + 3 * x;
+            p[0] = static_cast<uint8_t>(40 + 3 * x);
+            p[1] = static_cast<uint8_t>(60 + 5 * y);
+            p[2] = static_cast<uint8_t>(200 - 2 * x - y);
+        }
+    return dib;
+}
+
+using WriterCase = std::tuple<ImageFormat, int32_t>;
+
+class Writer : public TempFolder, public ::testing::WithParamInterface<WriterCase> {};
+
+TEST_P(Writer, CarriesTheDisplayedPixels)
+{
+    const auto [format, width] = GetParam();
+    constexpr int32_t kHeight = 23;
+    const std::vector<uint8_t> dib = MakeDib(width, kHeight);
+    const std::string path = Path("out" + std::string(FormatExtension(format)));
+    FileError error;
+    auto out = OutputFile::Create(path, error);
+    ASSERT_TRUE(out) << error.Describe();
+    std::vector<uint8_t> rows;
+    const auto view = DibView::Of(dib.data(), static_cast<int32_t>(dib.size()));
+    ASSERT_TRUE(view.has_value());
+    ASSERT_TRUE(WriteImage(*out, format, *view, WriteOptions{}, rows, error)) << error.Describe();
+    out.reset();
+    EXPECT_EQ(Entries(), std::vector<std::string>{fs::path(path).filename().string()});
+
+    const test::RgbImage want = test::DisplayedPicture(dib);
+    switch (format) {
+    case ImageFormat::Bmp: EXPECT_EQ(test::ReadFileBytes(path), dib); break;
+    case ImageFormat::Png: EXPECT_EQ(test::ReadPng(path), want); break;
+    case ImageFormat::Tiff: EXPECT_EQ(test::ReadTiff(path), want); break;
+    case ImageFormat::Jpeg: {
+        const test::RgbImage got = test::ReadJpeg(path);
+        EXPECT_EQ(got.width, want.width);
+        EXPECT_EQ(got.height, want.height);
+        EXPECT_LT(test::MeanAbsoluteDifference(got, want), 3.0);
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FormatsAndPaddings, Writer,
+                         ::testing::Combine(::testing::Values(ImageFormat::Bmp, ImageFormat::Png, ImageFormat::Tiff,
+                                                              ImageFormat::Jpeg),
+                                            ::testing::Values(1, 5, 6, 7, 64)));
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+using OutputFileTest = TempFolder;
+
+TEST_F(OutputFileTest, CommitReplacesAnOlderFileWhole)
+{
+    WriteText(Path("x.bmp"), "older");
+    FileError error;
+    auto out = OutputFile::Create(Path("x.bmp"), error);
+    ASSERT_TRUE(out);
+    const uint8_t bytes[] = {'n', 'e', 'w'};
+    ASSERT_TRUE(out->Write(bytes, sizeof bytes));
+    EXPECT_EQ(test::ReadFileBytes(Path("x.bmp")), (std::vector<uint8_t>{'o', 'l', 'd', 'e', 'r'}));
+    ASSERT_TRUE(out->Commit(error)) << error.Describe();
+    EXPECT_EQ(test::ReadFileBytes(Path("x.bmp")), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"x.bmp"});
+}
+
+TEST_F(OutputFileTest, AbandonedWriteLeavesTheOlderFileAndNoTrace)
+{
+    WriteText(Path("x.bmp"), "older");
+    {
+        FileError error;
+        auto out = OutputFile::Create(Path("x.bmp"), error);
+        ASSERT_TRUE(out);
+        std::vector<uint8_t> big(1 << 20, 7); // past the buffer, so it reaches the disk
+        ASSERT_TRUE(out->Write(big.data(), static_cast<int64_t>(big.size())));
+    }
+    EXPECT_EQ(test::ReadFileBytes(Path("x.bmp")), (std::vector<uint8_t>{'o', 'l', 'd', 'e', 'r'}));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"x.bmp"});
+}
+
+TEST_F(OutputFileTest, MissingFolderIsABadPath)
+{
+    FileError error;
+    EXPECT_FALSE(OutputFile::Create(Path("no/such/x.png"), error));
+    EXPECT_EQ(error.code, kBadPath);
+    EXPECT_EQ(error.Describe(), "No such file or directory (File Invalid 12)");
+}
+
+TEST_F(OutputFileTest, FolderInTheWayFailsAtCommitWithoutTrace)
+{
+    fs::create_directory(Path("x.png"));
+    FileError error;
+    auto out = OutputFile::Create(Path("x.png"), error);
+    ASSERT_TRUE(out);
+    const uint8_t byte = 1;
+    ASSERT_TRUE(out->Write(&byte, 1));
+    EXPECT_FALSE(out->Commit(error));
+    EXPECT_EQ(error.code, kOtherFileError);
+    EXPECT_TRUE(fs::is_directory(Path("x.png")));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"x.png"});
+}
+
+} // namespace
+} // namespace mivo
