@@ -5,6 +5,10 @@ target_compile_options(mivo_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow 
 if(MIVO_WERROR)
   target_compile_options(mivo_options INTERFACE -Werror)
 endif()
+if(MIVO_FUZZ)
+  # Coverage for the fuzzer in every library it reaches.
+  target_compile_options(mivo_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 if(MIVO_SANITIZE)
   target_compile_options(mivo_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(mivo_options INTERFACE -fsanitize=address,undefined)

@@ -1,0 +1,50 @@
+// The body of the fuzz target, shared with the test that replays its findings.
+#include "PackFuzzing.h"
+
+#include "DecodeDriver.h"
+#include "PackLayout.h"
+
+#include <algorithm>
+
+namespace mivo::fuzzing {
+namespace {
+
+struct DroppingReporter : DecodeReporter {
+    void Report(std::string_view) override {}
+};
+
+constexpr size_t kDescriptorBytes = 7;
+
+} // namespace
+
+std::vector<uint8_t> MakeFuzzPack(std::span<const uint8_t> input)
+{
+    const size_t tail = input.size() > 2 * kDescriptorBytes ? input.size() - 2 * kDescriptorBytes : 0;
+    std::vector<uint8_t> pack(kBaseMinLength + tail, 128);
+    std::fill(pack.begin(), pack.begin() + kBase16PlanesOffset, 0);
+    std::copy(kSignature.begin(), kSignature.end(), pack.begin() + kSignatureOffset);
+    for (int level = 4; level <= 5; ++level) {
+        const size_t from = (level - 4) * kDescriptorBytes;
+        if (input.size() >= from + kDescriptorBytes)
+            std::copy_n(input.begin() + static_cast<ptrdiff_t>(from), kDescriptorBytes,
+                        pack.begin() + DescriptorOffset(level));
+    }
+    std::copy_n(input.end() - static_cast<ptrdiff_t>(tail), tail, pack.begin() + kBaseMinLength);
+    return pack;
+}
+
+void DecodeEveryLevel(std::span<const uint8_t> pack)
+{
+    PictureState state;
+    MemoryPackFile file(pack);
+    if (LoadImagePack(state, file) != kLoadOk)
+        return;
+    DroppingReporter reporter;
+    const PackOpener reopen = [&] { return std::make_unique<MemoryPackFile>(pack); };
+    for (ResolutionLevel level = 1; level <= state.m_nMaxLevel; ++level) {
+        state.m_nLevel = level;
+        DecodeLevel(state, reopen, reporter);
+    }
+}
+
+} // namespace mivo::fuzzing
