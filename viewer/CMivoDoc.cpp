@@ -118,14 +118,14 @@ int CMivoDoc::StepLevel(int step)
 
 int CMivoDoc::LevelUp()
 {
-    if (m_nLevel >= m_nMaxLevel)
+    if (!m_pDib || m_nLevel >= m_nMaxLevel)
         return 0;
     return StepLevel(1);
 }
 
 int CMivoDoc::LevelDown()
 {
-    if (m_nLevel <= 1)
+    if (!m_pDib || m_nLevel <= 1)
         return 0;
     return StepLevel(-1);
 }

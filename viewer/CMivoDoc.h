@@ -34,7 +34,8 @@ public:
     void Serialize(PackFile& file);
     // Builds the picture of m_nLevel; on failure the previous picture stays.
     DecodeStatus DecodeLevel();
-    // 1 when the level changed and the picture was rebuilt, 0 otherwise.
+    // 1 when the level changed and the picture was rebuilt; 0 at the limit, with no
+    // picture, or when the level cannot be built (reported; the old level stays).
     int LevelUp();
     int LevelDown();
     void OnFileSave();

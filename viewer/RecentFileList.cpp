@@ -56,12 +56,11 @@ void CRecentFileList::ReadList(const CProfileFile& profile)
 
 void CRecentFileList::WriteList(CProfileFile& profile) const
 {
-    for (int i = 0; i < m_nSize; ++i) {
-        if (i < m_entries.size())
-            profile.SetString(m_strSectionName, KeyName(i), m_entries[i]);
-        else
-            profile.RemoveKey(m_strSectionName, KeyName(i));
-    }
+    // Rewritten whole, so the keys stay in order.
+    for (int i = 0; i < m_nSize; ++i)
+        profile.RemoveKey(m_strSectionName, KeyName(i));
+    for (int i = 0; i < m_nSize && i < m_entries.size(); ++i)
+        profile.SetString(m_strSectionName, KeyName(i), m_entries[i]);
 }
 
 QString AbbreviatePath(const QString& path, int maxLength)

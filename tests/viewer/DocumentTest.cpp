@@ -1,0 +1,413 @@
+// The image document without a window: opening, stepping, caching, saving, and what
+// it reports when something goes wrong.
+#include "CMivoDoc.h"
+#include "FakePlatform.h"
+#include "HuffmanResiduals.h"
+#include "PackFiles.h"
+#include "PackLayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+namespace mivo {
+namespace {
+
+using test::ExpectedDib;
+using test::FakePlatform;
+using test::PhotoPack;
+
+class DocumentTest : public ::testing::Test {
+protected:
+    DocumentTest() { previous = SetPlatform(&platform); }
+    ~DocumentTest() override { SetPlatform(previous); }
+
+    QString Write(const QString& name, const std::vector<uint8_t>& bytes)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(test::WriteFile(path, bytes)) << path.toStdString();
+        return path;
+    }
+
+    std::vector<uint8_t> Picture() const { return {doc.m_pDib.get(), doc.m_pDib.get() + doc.m_nDibSize}; }
+
+    QByteArray ReadFile(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The header and m_sizeDoc agree, and the picture is the one the pack must show.
+    void ExpectShows(const testpack::PhotoPack& pack, int level, uint8_t orientation)
+    {
+        ASSERT_NE(doc.m_pDib, nullptr);
+        EXPECT_EQ(doc.m_nLevel, level);
+        EXPECT_EQ(GetLe32Signed(doc.m_pDib.get() + kDibWidthField), doc.m_sizeDoc.cx);
+        EXPECT_EQ(GetLe32Signed(doc.m_pDib.get() + kDibHeightField), doc.m_sizeDoc.cy);
+        EXPECT_TRUE(Picture() == ExpectedDib(pack, level, orientation)) << "level " << level;
+    }
+
+    QTemporaryDir dir;
+    FakePlatform platform;
+    Platform* previous = nullptr;
+    CMivoDoc doc;
+};
+
+struct OpenCase {
+    int highestLevel;
+    uint8_t orientation;
+    int level;
+    int maxLevel;
+    CSize size;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os)
+{
+    *os << "highest " << c.highestLevel << ", orientation " << int(c.orientation);
+}
+
+class DocumentOpenTest : public DocumentTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(DocumentOpenTest, OpensAtItsStartingLevel)
+{
+    const OpenCase& c = GetParam();
+    const auto& pack = PhotoPack(c.highestLevel, c.orientation);
+    const QString path = Write(QStringLiteral("a.pcd"), pack.bytes);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(doc.m_nMaxLevel, c.maxLevel);
+    EXPECT_EQ(doc.m_sizeDoc, c.size);
+    ExpectShows(pack, c.level, c.orientation);
+    EXPECT_EQ(doc.GetTitle(), QStringLiteral("a.pcd"));
+    EXPECT_EQ(doc.m_szPackPath, QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(platform.waitDepth, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, DocumentOpenTest,
+                         ::testing::Values(OpenCase{5, 0, 3, 5, {768, 512}}, OpenCase{4, 0, 3, 4, {768, 512}},
+                                           OpenCase{3, 1, 3, 3, {512, 768}}, OpenCase{2, 1, 2, 2, {256, 384}},
+                                           OpenCase{1, 3, 1, 1, {128, 192}}),
+                         [](const auto& c) {
+                             return "Highest" + std::to_string(c.param.highestLevel) + "Orientation" +
+                                    std::to_string(c.param.orientation);
+                         });
+
+TEST_F(DocumentTest, StepsOneLevelAtATimeAndStopsAtTheLimits)
+{
+    const auto& pack = PhotoPack(5);
+    ASSERT_TRUE(doc.OnOpenDocument(Write(QStringLiteral("a.pcd"), pack.bytes)));
+    for (int level : {4, 5}) {
+        ASSERT_EQ(doc.LevelUp(), 1);
+        ExpectShows(pack, level, 0);
+    }
+    int calls = platform.waitCalls;
+    std::vector<uint8_t> before = Picture();
+    EXPECT_EQ(doc.LevelUp(), 0);
+    EXPECT_EQ(doc.m_nLevel, 5);
+    EXPECT_EQ(platform.waitCalls, calls) << "no wait cursor at the limit";
+    EXPECT_TRUE(Picture() == before);
+
+    for (int level : {4, 3, 2, 1}) {
+        ASSERT_EQ(doc.LevelDown(), 1);
+        ExpectShows(pack, level, 0);
+    }
+    calls = platform.waitCalls;
+    before = Picture();
+    EXPECT_EQ(doc.LevelDown(), 0);
+    EXPECT_EQ(doc.m_nLevel, 1);
+    EXPECT_EQ(platform.waitCalls, calls);
+    EXPECT_TRUE(Picture() == before);
+    EXPECT_EQ(platform.waitDepth, 0);
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(DocumentTest, BuildsTheHigherLevelsOncePerPack)
+{
+    const auto& first = PhotoPack(5, 0, 1);
+    const QString path = Write(QStringLiteral("first.pcd"), first.bytes);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_EQ(doc.LevelUp(), 1);
+    ASSERT_EQ(doc.LevelUp(), 1);
+    // With the file gone, only cached planes can give these pictures back.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(doc.LevelDown(), 1);
+    ASSERT_EQ(doc.LevelUp(), 1);
+    ExpectShows(first, 5, 0);
+    ASSERT_EQ(doc.LevelDown(), 1);
+    ASSERT_EQ(doc.LevelDown(), 1);
+    ASSERT_EQ(doc.LevelUp(), 1);
+    ExpectShows(first, 4, 0);
+    EXPECT_TRUE(platform.messages.empty());
+
+    // A new pack reads its own regions into the same plane buffers.
+    const uint8_t* planes4 = doc.m_p4BasePlanes.get();
+    const uint8_t* planes5 = doc.m_p16BasePlanes.get();
+    const auto& second = PhotoPack(5, 0, 2);
+    ASSERT_TRUE(doc.OnOpenDocument(Write(QStringLiteral("second.pcd"), second.bytes)));
+    EXPECT_FALSE(doc.m_b4BaseDone);
+    ASSERT_EQ(doc.LevelUp(), 1);
+    ExpectShows(second, 4, 0);
+    ASSERT_EQ(doc.LevelUp(), 1);
+    ExpectShows(second, 5, 0);
+    EXPECT_EQ(doc.m_p4BasePlanes.get(), planes4);
+    EXPECT_EQ(doc.m_p16BasePlanes.get(), planes5);
+}
+
+struct SaveCase {
+    uint8_t orientation;
+    int level;
+    CSize size;
+    qint64 fileSize;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os)
+{
+    *os << "level " << c.level << ", orientation " << int(c.orientation);
+}
+
+class DocumentSaveTest : public DocumentTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(DocumentSaveTest, SaveWritesThePictureByteForByte)
+{
+    const SaveCase& c = GetParam();
+    const auto& pack = PhotoPack(5, c.orientation);
+    const QString packPath = Write(QStringLiteral("a.pcd"), pack.bytes);
+    ASSERT_TRUE(doc.OnOpenDocument(packPath));
+    while (doc.m_nLevel < c.level)
+        ASSERT_EQ(doc.LevelUp(), 1);
+    while (doc.m_nLevel > c.level)
+        ASSERT_EQ(doc.LevelDown(), 1);
+    EXPECT_EQ(doc.m_sizeDoc, c.size);
+
+    const QString target = dir.filePath(QStringLiteral("out.bmp"));
+    ASSERT_TRUE(test::WriteFile(target, {1, 2, 3})); // an older file is replaced whole
+    platform.saveAnswers = {target};
+    doc.OnFileSave();
+    const QByteArray written = ReadFile(target);
+    EXPECT_EQ(written.size(), c.fileSize);
+    const std::vector<uint8_t> expected = ExpectedDib(pack, c.level, c.orientation);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reinterpret_cast<const uint8_t*>(written.constData()),
+                           reinterpret_cast<const uint8_t*>(written.constData()) + written.size()));
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(platform.lastSaveRequest.defaultExtension, QStringLiteral("bmp"));
+    EXPECT_EQ(platform.lastSaveRequest.initialName, QStringLiteral("*.bmp"));
+    EXPECT_EQ(platform.lastSaveRequest.filter, QStringLiteral("Filter Name (*.bmp)"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file left behind";
+
+    // Save As behaves alike; neither changes the document's name.
+    const QString other = dir.filePath(QStringLiteral("other.bmp"));
+    platform.saveAnswers = {other};
+    doc.OnFileSaveAs();
+    EXPECT_EQ(ReadFile(other), written);
+    EXPECT_EQ(platform.saveAsked, 2);
+    EXPECT_EQ(doc.GetTitle(), QStringLiteral("a.pcd"));
+    EXPECT_EQ(doc.GetPathName(), QFileInfo(packPath).absoluteFilePath());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DocumentSaveTest,
+                         ::testing::Values(SaveCase{0, 1, {192, 128}, 73782}, SaveCase{0, 2, {384, 256}, 294966},
+                                           SaveCase{0, 3, {768, 512}, 1179702},
+                                           SaveCase{0, 4, {1536, 1024}, 4718646},
+                                           SaveCase{0, 5, {3072, 2048}, 18874422},
+                                           SaveCase{1, 3, {512, 768}, 1179702}, SaveCase{3, 3, {512, 768}, 1179702},
+                                           SaveCase{1, 5, {2048, 3072}, 18874422}),
+                         [](const auto& c) {
+                             return "Level" + std::to_string(c.param.level) + "Orientation" +
+                                    std::to_string(c.param.orientation);
+                         });
+
+TEST_F(DocumentTest, SaveWithoutPictureAsksNothing)
+{
+    doc.OnFileSave();
+    doc.OnFileSaveAs();
+    EXPECT_EQ(platform.saveAsked, 0);
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(DocumentTest, CancelledSaveWritesNothing)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(Write(QStringLiteral("a.pcd"), PhotoPack(3).bytes)));
+    doc.OnFileSave();
+    EXPECT_EQ(platform.saveAsked, 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.pcd")});
+}
+
+struct BadTarget {
+    const char* name;
+    bool makeDirectory; // the target path is an existing folder
+};
+
+void PrintTo(const BadTarget& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DocumentSaveFailureTest : public DocumentTest, public ::testing::WithParamInterface<BadTarget> {};
+
+TEST_P(DocumentSaveFailureTest, FailedSaveReportsTheCauseAndKeepsWhatWasThere)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(Write(QStringLiteral("a.pcd"), PhotoPack(3).bytes)));
+    const QString target = dir.filePath(QString::fromLatin1(GetParam().name));
+    if (GetParam().makeDirectory) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(target));
+    }
+    platform.saveAnswers = {target};
+    doc.OnFileSave();
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_TRUE(platform.messages[0].text.startsWith(QStringLiteral("Cannot save ") + target + QStringLiteral(": ")))
+        << platform.messages[0].text.toStdString();
+    EXPECT_GT(platform.messages[0].text.size(), (QStringLiteral("Cannot save ") + target + QStringLiteral(": ")).size());
+    EXPECT_EQ(QFileInfo(target).isDir(), GetParam().makeDirectory);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.pcd")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, DocumentSaveFailureTest,
+                         ::testing::Values(BadTarget{"missing/out.bmp", false}, BadTarget{"folder.bmp", true}),
+                         [](const auto& c) { return c.param.makeDirectory ? "TargetIsAFolder" : "FolderMissing"; });
+
+struct InvalidCase {
+    const char* name;
+    size_t length; // 0: whole pack
+    size_t patchOffset;
+    uint8_t patchValue;
+    int code;
+};
+
+void PrintTo(const InvalidCase& c, std::ostream* os)
+{
+    *os << c.name << ", code " << c.code;
+}
+
+class DocumentInvalidTest : public DocumentTest, public ::testing::WithParamInterface<InvalidCase> {};
+
+TEST_P(DocumentInvalidTest, InvalidPackOverValidOneLeavesNoPicture)
+{
+    const InvalidCase& c = GetParam();
+    ASSERT_TRUE(doc.OnOpenDocument(Write(QStringLiteral("good.pcd"), PhotoPack(3).bytes)));
+    std::vector<uint8_t> bad = PhotoPack(3).bytes;
+    if (c.length)
+        bad.resize(c.length);
+    bad[c.patchOffset] = c.patchValue;
+    const QString badPath = Write(QStringLiteral("bad.pcd"), bad);
+
+    EXPECT_TRUE(doc.OnOpenDocument(badPath)) << "the file opened, so the open counts";
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, QStringLiteral("File Invalid %1").arg(c.code));
+    EXPECT_EQ(platform.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(doc.m_pDib, nullptr);
+    EXPECT_EQ(doc.m_sizeDoc, CSize{});
+    EXPECT_EQ(doc.GetTitle(), QStringLiteral("bad.pcd"));
+    EXPECT_EQ(doc.LevelUp(), 0);
+    doc.OnFileSave();
+    EXPECT_EQ(platform.saveAsked, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, DocumentInvalidTest,
+                         ::testing::Values(InvalidCase{"short", 45055, 0, 0, 1},
+                                           InvalidCase{"signature", 0, kSignatureOffset, 'X', 4},
+                                           InvalidCase{"signature end", 0, kSignatureOffset + 7, 1, 5}),
+                         [](const auto& c) {
+                             std::string name = c.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+TEST_F(DocumentTest, FailedOpenKeepsTheOldPackAndItsPath)
+{
+    const auto& pack = PhotoPack(5);
+    const QString path = Write(QStringLiteral("a.pcd"), pack.bytes);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    const std::vector<uint8_t> before = Picture();
+    const QString missing = dir.filePath(QStringLiteral("missing.pcd"));
+
+    EXPECT_FALSE(doc.OnOpenDocument(missing));
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_TRUE(platform.messages[0].text.startsWith(QStringLiteral("Cannot open ") + missing))
+        << platform.messages[0].text.toStdString();
+    EXPECT_EQ(doc.m_szPackPath, QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(doc.GetTitle(), QStringLiteral("a.pcd"));
+    EXPECT_TRUE(Picture() == before);
+    // The residual data still comes from the pack that is shown.
+    ASSERT_EQ(doc.LevelUp(), 1);
+    ExpectShows(pack, 4, 0);
+}
+
+enum class Damage { Removed, Truncated };
+
+void PrintTo(Damage d, std::ostream* os)
+{
+    *os << (d == Damage::Removed ? "removed" : "truncated");
+}
+
+class DocumentResidualFailureTest : public DocumentTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DocumentResidualFailureTest, FailedResidualReadGoesBackToTheLevelItHad)
+{
+    const auto& pack = PhotoPack(5);
+    const QString path = Write(QStringLiteral("a.pcd"), pack.bytes);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    const std::vector<uint8_t> before = Picture();
+    const CSize sizeBefore = doc.m_sizeDoc;
+    if (GetParam() == Damage::Removed) {
+        ASSERT_TRUE(QFile::remove(path)) << "";
+    } else {
+        QFile file(path);
+        ASSERT_TRUE(file.resize(k4BaseRegionOffset + kSectorSize));
+    }
+
+    EXPECT_EQ(doc.LevelUp(), 0);
+    const DecodeStatus status =
+        GetParam() == Damage::Removed ? DecodeStatus::ReopenFailed : DecodeStatus::RegionPastEnd;
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_TRUE(platform.messages[0].text.contains(QString::fromStdString(DescribeDecodeStatus(status))))
+        << platform.messages[0].text.toStdString();
+    EXPECT_EQ(platform.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(doc.m_nLevel, 3);
+    EXPECT_EQ(doc.m_sizeDoc, sizeBefore);
+    EXPECT_TRUE(Picture() == before);
+    EXPECT_EQ(platform.waitDepth, 0);
+
+    // Once the file is whole again the level can be built.
+    Write(QStringLiteral("a.pcd"), pack.bytes);
+    ASSERT_EQ(doc.LevelUp(), 1);
+    ExpectShows(pack, 4, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DocumentResidualFailureTest, ::testing::Values(Damage::Removed, Damage::Truncated),
+                         [](const auto& c) { return c.param == Damage::Removed ? "FileRemoved" : "FileTruncated"; });
+
+TEST_F(DocumentTest, DecoderMessagesShowAsWarningsOncePerPack)
+{
+    std::vector<uint8_t> bytes = PhotoPack(5).bytes;
+    bytes[k4BaseRegionOffset + k4BaseStreamOffset] = 0; // the first sync is gone
+    ASSERT_TRUE(doc.OnOpenDocument(Write(QStringLiteral("a.pcd"), bytes)));
+    EXPECT_EQ(doc.LevelUp(), 1) << "the planes are shown as they stand";
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, QString::fromLatin1(kMsgMakerError.data()));
+    EXPECT_EQ(platform.messages[0].icon, MessageIcon::Warning);
+    ASSERT_EQ(doc.LevelDown(), 1);
+    ASSERT_EQ(doc.LevelUp(), 1);
+    EXPECT_EQ(platform.messages.size(), 1u);
+}
+
+TEST_F(DocumentTest, NewDocumentFreesThePicture)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(Write(QStringLiteral("a.pcd"), PhotoPack(3).bytes)));
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.m_pDib, nullptr);
+    EXPECT_EQ(doc.m_pFileBuf, nullptr);
+    EXPECT_EQ(doc.m_sizeDoc, CSize{});
+    EXPECT_EQ(doc.GetTitle(), QStringLiteral("mivo"));
+    EXPECT_EQ(doc.LevelUp(), 0);
+    EXPECT_EQ(doc.LevelDown(), 0);
+}
+
+} // namespace
+} // namespace mivo
