@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 
 namespace mivo {
@@ -99,18 +100,24 @@ void ConvertRow(const uint8_t* luma, const uint8_t* c1, const uint8_t* c1Below, 
 constexpr int32_t kTileRows = 64;
 
 // Writes a tile of converted stored rows into a turned bitmap: stored column x of all
-// the tile's rows lands as one run of adjacent pixels, colStep bytes apart.
+// the tile's rows lands as one run of adjacent pixels, colStep (+3 or -3) bytes apart.
+// Each pixel but the run's last goes out as a 4-byte store whose extra byte the next
+// pixel of the run overwrites; the tile keeps one spare byte at its end for the load.
 void FlushTransposed(const uint8_t* tile, ptrdiff_t tileRowSize, int32_t rows, int32_t sw, RowTarget first,
                      ptrdiff_t colStep)
 {
+    // Walk each run towards higher addresses, so every 4-byte store is overwritten after.
+    const bool rising = colStep > 0;
+    const int32_t j0 = rising ? 0 : rows - 1;
+    const int32_t dj = rising ? 1 : -1;
     for (int32_t x = 0; x < sw; ++x) {
-        uint8_t* dst = first.first + x * first.step;
-        const uint8_t* src = tile + 3 * static_cast<ptrdiff_t>(x);
-        for (int32_t j = 0; j < rows; ++j, dst += colStep, src += tileRowSize) {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-        }
+        uint8_t* dst = first.first + x * first.step + (rising ? 0 : (rows - 1) * colStep);
+        const uint8_t* src = tile + 3 * static_cast<ptrdiff_t>(x) + j0 * tileRowSize;
+        for (int32_t n = 1; n < rows; ++n, dst += 3, src += dj * tileRowSize)
+            std::memcpy(dst, src, 4);
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
     }
 }
 
@@ -159,7 +166,7 @@ bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientat
     std::unique_ptr<uint8_t[]> tile;
     const ptrdiff_t tileRowSize = 3 * static_cast<ptrdiff_t>(sw);
     if (turned)
-        tile = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kTileRows * tileRowSize));
+        tile = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kTileRows * tileRowSize + 1));
     int32_t tileFirstRow = 0; // stored row of the tile's row 0
     auto rowTarget = [&](int32_t y) -> RowTarget {
         if (!turned)
