@@ -1,0 +1,189 @@
+// How mivo-convert fails: broken packs, bad command lines, outputs that cannot be written.
+// A failing pack never stops the others, and never leaves a partial file behind.
+#include "ConvertRunner.h"
+#include "HuffmanResiduals.h"
+#include "ImageReadBack.h"
+#include "PackLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace mivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Truncated(Bytes b, size_t length)
+{
+    b.resize(length);
+    return b;
+}
+
+Bytes Patched(Bytes b, size_t at, std::initializer_list<uint8_t> values)
+{
+    std::copy(values.begin(), values.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+    return b;
+}
+
+struct BrokenCase {
+    const char* name;
+    // Makes the file (or folder) at path; nothing for a pack that does not exist.
+    std::function<void(const std::string& path)> make;
+    const char* cause;
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void Save(const std::string& path, const Bytes& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+Bytes PackBytes(int level)
+{
+    return ReadFileBytes(std::string(MIVO_TEST_PACKS) + "/L" + std::to_string(level) + "O0.pcd");
+}
+
+constexpr size_t k4BaseStream = k4BaseRegionOffset + k4BaseStreamOffset;
+
+class BrokenPack : public ConvertTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenPack, FailsWithOneLineAndTheOthersStillConvert)
+{
+    const BrokenCase& c = GetParam();
+    if (c.make)
+        c.make(Path(c.name));
+    const RunResult r = Run({"-f", "bmp", "-j", "2", c.name, Pack(1, 0)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, std::string(c.name) + ": " + c.cause + "\n");
+    EXPECT_EQ(r.out, Pack(1, 0) + " -> L1O0.bmp (Base/16, 192 x 128)\n");
+    const std::string title = fs::path(c.name).stem().string();
+    EXPECT_FALSE(fs::exists(Path(title + ".bmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, BrokenPack,
+    ::testing::Values(
+        BrokenCase{"short.pcd", [](const std::string& p) { Save(p, Truncated(PackBytes(1), 45055)); },
+                   "not an image pack: file too short (File Invalid 1)"},
+        BrokenCase{"unsigned.pcd", [](const std::string& p) { Save(p, Patched(PackBytes(1), 2048, {'X'})); },
+                   "not an image pack: signature missing (File Invalid 4)"},
+        BrokenCase{"damaged.pcd", [](const std::string& p) { Save(p, Patched(PackBytes(1), 2048 + 7, {1})); },
+                   "not an image pack: signature damaged (File Invalid 5)"},
+        BrokenCase{"missing.pcd", nullptr, "cannot open: No such file or directory (File Invalid 11)"},
+        BrokenCase{"folder.pcd", [](const std::string& p) { fs::create_directory(p); },
+                   "cannot open: Is a directory (File Invalid 16)"},
+        BrokenCase{"cut.pcd",
+                   [](const std::string& p) {
+                       const Bytes b = PackBytes(5);
+                       const size_t start = (b[DescriptorOffset(5) + 3] * 256 + b[DescriptorOffset(5) + 4]) * 2048;
+                       Save(p, Truncated(b, start + 4096));
+                   },
+                   "cannot build 16Base: the residual region of the level lies past the end of the file"},
+        BrokenCase{"backwards.pcd",
+                   [](const std::string& p) { Save(p, Patched(PackBytes(4), DescriptorOffset(4) + 3, {1, 0})); },
+                   "cannot build 4Base: the residual region of the level ends before it starts"},
+        BrokenCase{"nosync.pcd",
+                   [](const std::string& p) {
+                       Bytes b = PackBytes(4);
+                       std::fill_n(b.begin() + k4BaseStream, 64, 0);
+                       Save(p, b);
+                   },
+                   "cannot build 4Base: damaged residual data (maker error)"},
+        BrokenCase{"unfinished.pcd",
+                   [](const std::string& p) {
+                       Bytes b = PackBytes(4);
+                       std::fill(b.begin() + k4BaseStream + 20000, b.end(), 0);
+                       Save(p, b);
+                   },
+                   "cannot build 4Base: damaged residual data (residual region ends before its closing header)"}));
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* complaint;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    for (const std::string& a : c.args)
+        *os << a << " ";
+}
+
+class Usage : public ConvertTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(Usage, ErrorExitsWithTwoAndAHint)
+{
+    const RunResult r = Run(GetParam().args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("mivo-convert: ") + GetParam().complaint +
+                         "\nTry 'mivo-convert --help' for more information.\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, Usage,
+    ::testing::Values(
+        UsageCase{{}, "no pack given"}, UsageCase{{"-o", "out"}, "no pack given"},
+        UsageCase{{"--bogus", "x.pcd"}, "unknown option --bogus"}, UsageCase{{"-x", "x.pcd"}, "unknown option -x"},
+        UsageCase{{"x.pcd", "-o"}, "-o needs a value"},
+        UsageCase{{"--level", "6", "x.pcd"},
+                  "unknown level '6' (1..5, base/16, base/4, base, 4base, 16base, max, stored)"},
+        UsageCase{{"-f", "gif", "x.pcd"}, "unknown format 'gif' (png, bmp, tiff, jpeg)"},
+        UsageCase{{"-q", "0", "x.pcd"}, "--quality needs a number from 1 to 100, not '0'"},
+        UsageCase{{"--quality=101", "x.pcd"}, "--quality needs a number from 1 to 100, not '101'"},
+        UsageCase{{"--trim=33", "x.pcd"}, "--trim needs a trim level from 0 to 32, not '33'"},
+        UsageCase{{"-tx", "x.pcd"}, "--trim needs a trim level from 0 to 32, not 'x'"},
+        UsageCase{{"-j", "0", "x.pcd"}, "--jobs needs a number from 1 to 1024, not '0'"},
+        UsageCase{{"--jobs", "many", "x.pcd"}, "--jobs needs a number from 1 to 1024, not 'many'"}));
+
+TEST_F(ConvertTest, HelpAndVersion)
+{
+    const RunResult help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: mivo-convert [OPTIONS] PACK...\n")) << help.out;
+    EXPECT_NE(help.out.find("\nExample:\n"), std::string::npos);
+    const RunResult version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("mivo-convert ")) << version.out;
+}
+
+TEST_F(ConvertTest, MissingDestinationFolderWritesNothing)
+{
+    const RunResult r = Run({"-o", "nowhere/deeper", Pack(1, 0)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              Pack(1, 0) + ": cannot write nowhere/deeper/L1O0.png: No such file or directory (File Invalid 12)\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
+class FullDisk : public ConvertTest, public ::testing::WithParamInterface<const char*> {};
+
+// A file size limit makes every write past it fail, as a full disk would.
+TEST_P(FullDisk, LeavesTheOlderFileAndNoPartialOne)
+{
+    const std::string format = GetParam();
+    const std::string ext = format == "tiff" ? "tif" : format == "jpeg" ? "jpg" : format;
+    fs::create_directory(Path("out"));
+    WriteFile("out/L3O0." + ext, {'o', 'l', 'd', 'e', 'r'});
+    const RunResult r = Run({"-f", format, "-o", "out", Pack(3, 0)}, {16 * 1024, false});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, Pack(3, 0) + ": cannot write out/L3O0." + ext + ": File too large (File Invalid 13)\n");
+    EXPECT_EQ(Entries("out"), std::vector<std::string>{"L3O0." + ext});
+    EXPECT_EQ(ReadFileBytes(Path("out/L3O0." + ext)), (Bytes{'o', 'l', 'd', 'e', 'r'}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FullDisk, ::testing::Values("bmp", "png", "tiff", "jpeg"));
+
+} // namespace
+} // namespace mivo::test

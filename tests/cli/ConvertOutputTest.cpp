@@ -1,0 +1,318 @@
+// What mivo-convert writes: the bytes and pixels of each format, the levels, the names,
+// the trim, and the same files whatever the number of workers.
+#include "ConvertRunner.h"
+#include "DibImage.h"
+#include "ImageReadBack.h"
+#include "PackLayout.h"
+#include "PackWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace mivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Title(const std::string& packPath)
+{
+    return fs::path(packPath).stem().string();
+}
+
+class BmpAtLevel : public ConvertTest, public ::testing::WithParamInterface<int> {};
+
+// Every orientation in one run, on four workers.
+TEST_P(BmpAtLevel, WritesTheDecodeDriversBytes)
+{
+    const int level = GetParam();
+    std::vector<std::string> args = {"-f", "bmp", "-l", std::to_string(level), "-j", "4", "-o", "out"};
+    for (int o = 0; o < 4; ++o)
+        args.push_back(Pack(level, o));
+    fs::create_directory(Path("out"));
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (int o = 0; o < 4; ++o) {
+        const std::string pack = Pack(level, o);
+        const LevelSize s = LevelStoredSize(level);
+        const bool turned = o % 2 == 1;
+        const std::string line = pack + " -> out/" + Title(pack) + ".bmp (" + LevelName(level) + ", " +
+                                 std::to_string(turned ? s.height : s.width) + " x " +
+                                 std::to_string(turned ? s.width : s.height) + ")\n";
+        EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+        EXPECT_TRUE(ReadFileBytes(Path("out/" + Title(pack) + ".bmp")) == DriverDib(pack, level)) << pack;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BmpAtLevel, ::testing::Values(1, 2, 3, 4, 5));
+
+class Lossless : public ConvertTest, public ::testing::WithParamInterface<const char*> {};
+
+// Base in all four orientations, and 4Base of a turned pack: read back with the format's
+// own library, the pixels are the bitmap's as displayed.
+TEST_P(Lossless, ReadsBackToTheDisplayedPixels)
+{
+    const std::string format = GetParam();
+    const std::string ext = format == "png" ? ".png" : ".tif";
+    const std::vector<std::pair<std::string, int>> packs = {
+        {Pack(3, 0), 3}, {Pack(3, 1), 3}, {Pack(3, 2), 3}, {Pack(3, 3), 3}, {Pack(4, 1), 4}};
+    std::vector<std::string> args = {"-f", format, "--quiet"};
+    for (const auto& p : packs)
+        args.push_back(p.first);
+    const RunResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& [pack, level] : packs) {
+        const std::string written = Path(Title(pack) + ext);
+        const RgbImage got = format == "png" ? ReadPng(written) : ReadTiff(written);
+        EXPECT_TRUE(got == DisplayedPicture(DriverDib(pack, level))) << written;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Lossless, ::testing::Values("png", "tiff"));
+
+TEST_F(ConvertTest, JpegStaysCloseAndFollowsItsQuality)
+{
+    std::vector<std::string> args = {"-f", "jpeg", "-o", "q92"};
+    for (int o = 0; o < 4; ++o)
+        args.push_back(Pack(3, o));
+    fs::create_directory(Path("q92"));
+    ASSERT_EQ(Run(args).exitCode, 0);
+    for (int o = 0; o < 4; ++o) {
+        const RgbImage want = DisplayedPicture(DriverDib(Pack(3, o), 3));
+        const RgbImage got = ReadJpeg(Path("q92/L3O" + std::to_string(o) + ".jpg"));
+        ASSERT_EQ(got.width, want.width);
+        ASSERT_EQ(got.height, want.height);
+        EXPECT_LT(MeanAbsoluteDifference(got, want), 4.0) << "orientation " << o;
+    }
+    ASSERT_EQ(Run({"-f", "jpg", "-q", "30", Pack(3, 0)}).exitCode, 0);
+    EXPECT_LT(fs::file_size(Path("L3O0.jpg")), fs::file_size(Path("q92/L3O0.jpg")) / 2);
+}
+
+TEST_F(ConvertTest, WorkersWriteTheSameFilesAsOne)
+{
+    std::vector<std::string> packs;
+    for (int level = 2; level <= 4; ++level)
+        for (int o = 0; o < 4; ++o)
+            packs.push_back(Pack(level, o));
+    for (const char* jobs : {"1", "4"}) {
+        std::vector<std::string> args = {"-j", jobs, "-o", std::string("j") + jobs};
+        args.insert(args.end(), packs.begin(), packs.end());
+        fs::create_directory(Path(std::string("j") + jobs));
+        const RunResult r = Run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    ASSERT_EQ(Entries("j1"), Entries("j4"));
+    ASSERT_EQ(Entries("j1").size(), packs.size());
+    for (const std::string& name : Entries("j1"))
+        EXPECT_TRUE(ReadFileBytes(Path("j1/" + name)) == ReadFileBytes(Path("j4/" + name))) << name;
+}
+
+struct LevelCase {
+    const char* arg; // nullptr: no --level
+    int level;
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os)
+{
+    *os << (c.arg ? c.arg : "(default)");
+}
+
+class LevelArgument : public ConvertTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(LevelArgument, ConvertsAtThatLevel)
+{
+    std::vector<std::string> args = {"-f", "bmp", Pack(5, 0)};
+    if (GetParam().arg)
+        args.insert(args.begin(), {"--level", GetParam().arg});
+    const RunResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const LevelSize s = LevelStoredSize(GetParam().level);
+    EXPECT_EQ(r.out, Pack(5, 0) + " -> L5O0.bmp (" + LevelName(GetParam().level) + ", " + std::to_string(s.width) +
+                         " x " + std::to_string(s.height) + ")\n");
+    EXPECT_EQ(fs::file_size(Path("L5O0.bmp")), static_cast<uintmax_t>(DibSize(s.width, s.height)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LevelArgument,
+                         ::testing::Values(LevelCase{"1", 1}, LevelCase{"BASE/16", 1}, LevelCase{"base/4", 2},
+                                           LevelCase{"3", 3}, LevelCase{"Base", 3}, LevelCase{"4", 4},
+                                           LevelCase{"4base", 4}, LevelCase{"16BASE", 5}, LevelCase{"max", 5},
+                                           LevelCase{"stored", 3}, LevelCase{nullptr, 5}));
+
+struct FallbackCase {
+    int packLevel;
+    const char* arg;
+    int asked;
+    int level;
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* os)
+{
+    *os << "level " << c.arg << " of a level " << c.packLevel << " pack";
+}
+
+class Fallback : public ConvertTest, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(Fallback, ConvertsAtTheHighestLevelOfferedAndSaysSo)
+{
+    const FallbackCase& c = GetParam();
+    const std::string pack = Pack(c.packLevel, 0);
+    const RunResult r = Run({"-f", "bmp", "-l", c.arg, pack});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, pack + ": asked for " + LevelName(c.asked) + ", the pack offers " + LevelName(c.level) +
+                         " at most: converting at " + LevelName(c.level) + "\n");
+    EXPECT_TRUE(ReadFileBytes(Path(Title(pack) + ".bmp")) == DriverDib(pack, c.level));
+
+    const RunResult quiet = Run({"--quiet", "-f", "bmp", "-l", c.arg, pack});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Fallback,
+                         ::testing::Values(FallbackCase{3, "16base", 5, 3}, FallbackCase{4, "5", 5, 4},
+                                           FallbackCase{1, "base/4", 2, 1}, FallbackCase{2, "3", 3, 2}));
+
+TEST_F(ConvertTest, InfoListsLevelsOrientationAndResidualSectors)
+{
+    const std::string pack = Pack(5, 1);
+    const std::vector<uint8_t> bytes = ReadFileBytes(pack);
+    auto sector = [&](int level, int byte) {
+        const size_t at = static_cast<size_t>(DescriptorOffset(level) + byte);
+        return bytes[at] * 256 + bytes[at + 1];
+    };
+    const std::string turned = "orientation 1: turned 90 degrees anticlockwise";
+    const std::string want =
+        pack + ": " + std::to_string(bytes.size()) + " bytes, levels 1 to 5 (sizes as displayed)\n" +
+        "  1  Base/16    128 x 192   " + turned + "\n" +
+        "  2  Base/4     256 x 384   " + turned + "\n" +
+        "  3  Base       512 x 768   " + turned + "\n" +
+        "  4  4Base     1024 x 1536  " + turned + "; residuals in sectors 384-" + std::to_string(sector(4, 3) - 1) +
+        "\n" + "  5  16Base    2048 x 3072  " + turned + "; residuals in sectors " + std::to_string(sector(5, 3)) +
+        "-" + std::to_string(sector(5, 5) - 1) + "\n" + Pack(1, 2) + ": 45056 bytes, levels 1 to 1 (sizes as displayed)\n" +
+        "  1  Base/16    192 x 128   orientation 2: turned 180 degrees\n";
+    const RunResult r = Run({"--info", pack, Pack(1, 2)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, want);
+    EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
+TEST_F(ConvertTest, OutputsAreNamedAfterThePackTitle)
+{
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"IMG0002.Pcd", "IMG0002.png"}, {"scan.tmp", "scan.tmp.png"}, {"a.b.pcd", "a.b.png"},
+        {"frame.", "frame.png"},        {"noext", "noext.png"},       {"sub/IMG0003.PCD", "IMG0003.png"}};
+    fs::create_directory(Path("sub"));
+    std::vector<std::string> args = {"--quiet"};
+    for (const auto& [pack, output] : names) {
+        fs::copy_file(Pack(1, 0), Path(pack));
+        args.push_back(pack);
+    }
+    const RunResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& [pack, output] : names)
+        EXPECT_TRUE(fs::exists(Path(output))) << pack << " should give " << output;
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"IMG0002.Pcd", "IMG0002.png", "IMG0003.png", "a.b.pcd", "a.b.png",
+                                                   "frame.", "frame.png", "noext", "noext.png", "scan.tmp",
+                                                   "scan.tmp.png", "sub"}));
+}
+
+TEST_F(ConvertTest, SecondPackOfTheSameNameIsRefused)
+{
+    fs::create_directory(Path("sub"));
+    fs::copy_file(Pack(1, 0), Path("x.pcd"));
+    fs::copy_file(Pack(1, 1), Path("sub/x"));
+    WriteFile("x.bmp", {'o', 'l', 'd'});
+    for (const char* jobs : {"1", "2"}) {
+        const RunResult r = Run({"-j", jobs, "-f", "bmp", "x.pcd", "sub/x"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "sub/x: the output name x.bmp is already taken by x.pcd in this run; not converted\n");
+        EXPECT_EQ(r.out, "x.pcd -> x.bmp (Base/16, 192 x 128)\n");
+        EXPECT_TRUE(ReadFileBytes(Path("x.bmp")) == DriverDib(Pack(1, 0), 1));
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"sub", "x.bmp", "x.pcd"}));
+}
+
+// A pack whose Base is a background with a rectangle of content: rows 100..299 and
+// columns 51..151 of the stored picture, an odd width, so the trimmed rows need padding.
+std::vector<uint8_t> FramedPack(uint8_t backgroundLuma, uint8_t contentLuma, uint8_t orientation)
+{
+    testpack::PackBuilder builder(kBaseMinLength);
+    for (int level = 1; level <= 3; ++level) {
+        testpack::Planes planes = testpack::MakeBlankPlanes(level, backgroundLuma);
+        if (level == 3)
+            for (int row = 100; row < 300; ++row)
+                for (int x = 51; x < 152; ++x)
+                    planes.Luma(row, x) = contentLuma;
+        builder.SetStoredPlanes(level, planes);
+        builder.SetOrientation(level, orientation);
+    }
+    return builder.Bytes();
+}
+
+// The bitmap of a w x h picture of one grey.
+std::vector<uint8_t> GreyDib(int32_t w, int32_t h, uint8_t grey)
+{
+    const int32_t stride = DibStride(w);
+    std::vector<uint8_t> dib(static_cast<size_t>(DibSize(w, h)), 0);
+    WriteDibHeader(dib.data(), w, h, kDibPixelOffset, stride);
+    for (int32_t y = 0; y < h; ++y)
+        std::fill_n(dib.begin() + kDibPixelOffset + y * stride, 3 * w, grey);
+    return dib;
+}
+
+constexpr uint8_t kWhiteLuma = 255;
+constexpr uint8_t kGreyLuma = 100; // shows as 135
+constexpr uint8_t kGrey = 135;
+constexpr uint8_t kBlackLuma = 0;
+constexpr uint8_t kDarkLuma = 8; // shows as 10: content at trim level 8, border at 10
+
+TEST_F(ConvertTest, TrimCropsTheBorderInEitherOrientation)
+{
+    WriteFile("upright.pcd", FramedPack(kWhiteLuma, kGreyLuma, 0));
+    WriteFile("turned.pcd", FramedPack(kWhiteLuma, kGreyLuma, 1));
+    const RunResult r = Run({"--trim", "-f", "bmp", "upright.pcd", "turned.pcd"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("upright.pcd -> upright.bmp (Base, 101 x 200)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("turned.pcd -> turned.bmp (Base, 200 x 101)\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(ReadFileBytes(Path("upright.bmp")) == GreyDib(101, 200, kGrey));
+    EXPECT_TRUE(ReadFileBytes(Path("turned.bmp")) == GreyDib(200, 101, kGrey));
+
+    ASSERT_EQ(Run({"-t", "-f", "png", "upright.pcd"}).exitCode, 0);
+    EXPECT_TRUE(ReadPng(Path("upright.png")) == DisplayedPicture(GreyDib(101, 200, kGrey)));
+}
+
+TEST_F(ConvertTest, TrimLevelDecidesWhatIsBlackAndEmptyPicturesWriteNothing)
+{
+    WriteFile("dark.pcd", FramedPack(kBlackLuma, kDarkLuma, 0));
+    WriteFile("white.pcd", FramedPack(kWhiteLuma, kWhiteLuma, 0));
+
+    RunResult r = Run({"--trim=8", "-f", "bmp", "dark.pcd"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(ReadFileBytes(Path("dark.bmp")) == GreyDib(101, 200, 10));
+
+    fs::create_directory(Path("t10"));
+    r = Run({"-t10", "-f", "bmp", "-o", "t10", "dark.pcd", "white.pcd"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("dark.pcd: nothing but border at Base after trimming; nothing written\n"), std::string::npos);
+    EXPECT_NE(r.err.find("white.pcd: nothing but border at Base after trimming; nothing written\n"), std::string::npos);
+    EXPECT_EQ(Entries("t10"), std::vector<std::string>{});
+}
+
+TEST_F(ConvertTest, ProgressLineOnlyOnATerminal)
+{
+    const RunResult piped = Run({"-f", "bmp", Pack(1, 0), Pack(1, 1)});
+    EXPECT_EQ(piped.err, "");
+    const RunResult terminal = Run({"-f", "bmp", "-j", "1", Pack(1, 0), Pack(1, 1)}, {-1, true});
+    ASSERT_EQ(terminal.exitCode, 0);
+    EXPECT_NE(terminal.err.find("2/2  L1O1.pcd"), std::string::npos) << terminal.err;
+    EXPECT_NE(terminal.err.find("elapsed"), std::string::npos);
+    EXPECT_TRUE(terminal.err.ends_with("\r\033[K")) << "the line is rubbed out at the end";
+    const RunResult quiet = Run({"--quiet", "-f", "bmp", Pack(1, 0)}, {-1, true});
+    EXPECT_EQ(quiet.err, "");
+}
+
+} // namespace
+} // namespace mivo::test

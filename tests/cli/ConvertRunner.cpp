@@ -1,0 +1,177 @@
+// fork and exec of the converter with its output sent to files.
+#include "ConvertRunner.h"
+
+#include "DecodeDriver.h"
+#include "ImageReadBack.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace mivo::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// A pseudo-terminal whose far end the child gets as stderr; the near end is read after
+// the child has ended.
+struct Terminal {
+    int master = -1;
+    std::string slaveName;
+
+    bool Open()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return false;
+        slaveName = ::ptsname(master);
+        return true;
+    }
+    std::string Drain() const
+    {
+        std::string text;
+        char buf[4096];
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<size_t>(n));
+        return text;
+    }
+    ~Terminal()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+};
+
+} // namespace
+
+void ConvertTest::SetUp()
+{
+    std::string pattern = (fs::temp_directory_path() / "mivo-convert-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    m_dir = pattern;
+}
+
+void ConvertTest::TearDown()
+{
+    fs::remove_all(m_dir);
+}
+
+std::string ConvertTest::Pack(int level, int orientation)
+{
+    return std::string(MIVO_TEST_PACKS) + "/L" + std::to_string(level) + "O" + std::to_string(orientation) + ".pcd";
+}
+
+std::vector<std::string> ConvertTest::Entries(const std::string& folder) const
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(m_dir / folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void ConvertTest::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const
+{
+    FILE* f = std::fopen(Path(name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits& limits) const
+{
+    RunResult result;
+    const std::string outPath = (m_dir.parent_path() / (m_dir.filename().string() + ".out")).string();
+    const std::string errPath = (m_dir.parent_path() / (m_dir.filename().string() + ".err")).string();
+    std::vector<std::string> all = {MIVO_CONVERT};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    Terminal terminal;
+    if (limits.stderrOnTerminal && !terminal.Open()) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return result;
+    }
+    // Everything the child needs is made before fork: between fork and exec it only
+    // calls what is safe there.
+    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int errFd = limits.stderrOnTerminal ? ::open(terminal.slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)
+                                              : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (outFd < 0 || errFd < 0) {
+        ADD_FAILURE() << "cannot capture the output";
+        return result;
+    }
+    const std::string dir = m_dir.string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(outFd, STDOUT_FILENO);
+        ::dup2(errFd, STDERR_FILENO);
+        if (::chdir(dir.c_str()) != 0)
+            ::_exit(126);
+        if (limits.fileSizeLimit >= 0) {
+            // Writes past the limit then fail with EFBIG instead of ending the process.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim{static_cast<rlim_t>(limits.fileSizeLimit), static_cast<rlim_t>(limits.fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(outFd);
+    ::close(errFd);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+        ADD_FAILURE() << "cannot run " << MIVO_CONVERT;
+        return result;
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadText(outPath);
+    result.err = limits.stderrOnTerminal ? terminal.Drain() : ReadText(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return result;
+}
+
+namespace {
+
+struct SilentReporter : DecodeReporter {
+    void Report(std::string_view message) override { ADD_FAILURE() << "decoder: " << message; }
+};
+
+} // namespace
+
+std::vector<uint8_t> DriverDib(const std::string& packPath, int level)
+{
+    const std::vector<uint8_t> bytes = ReadFileBytes(packPath);
+    MemoryPackFile file(bytes);
+    PictureState state;
+    if (LoadImagePack(state, file) != kLoadOk) {
+        ADD_FAILURE() << packPath << " does not load";
+        return {};
+    }
+    state.m_nLevel = level;
+    SilentReporter reporter;
+    const PackOpener reopen = [&bytes] { return std::make_unique<MemoryPackFile>(bytes); };
+    if (DecodeLevel(state, reopen, reporter) != DecodeStatus::Ok) {
+        ADD_FAILURE() << packPath << " does not decode at level " << level;
+        return {};
+    }
+    return {state.m_pDib.get(), state.m_pDib.get() + state.m_nDibSize};
+}
+
+} // namespace mivo::test
