@@ -8,7 +8,9 @@
 #include "CommandIds.h"
 #include "DibBlit.h"
 #include "FakePlatform.h"
+#include "WidgetPlatform.h"
 #include "PackFiles.h"
+#include "ProfileFile.h"
 #include "RecentFileList.h"
 
 #include <QAction>
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -80,6 +83,8 @@ private slots:
     void aboutBox();
     void blit_data();
     void blit();
+    void messageBoxes_data();
+    void messageBoxes();
 
 private:
     bool Start(const QStringList& args);
@@ -115,8 +120,7 @@ void ViewerTest::init()
 {
     m_platform = test::FakePlatform();
     // Every test starts with no profile; test mode keeps it out of the user's folder.
-    const CMivoApp probe(&m_platform);
-    QFile::remove(probe.GetProfilePath());
+    QFile::remove(DefaultProfilePath());
 }
 
 void ViewerTest::cleanup()
@@ -611,6 +615,36 @@ void ViewerTest::blit()
             QCOMPARE(target.pixelColor(x, y), want);
         }
     }
+}
+
+void ViewerTest::messageBoxes_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("information") << int(MessageIcon::Information) << int(QMessageBox::Information);
+    QTest::newRow("warning") << int(MessageIcon::Warning) << int(QMessageBox::Warning);
+}
+
+void ViewerTest::messageBoxes()
+{
+    QFETCH(int, icon);
+    QFETCH(int, shown);
+    QString caption, text;
+    int boxIcon = -1;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        caption = box->windowTitle();
+        text = box->text();
+        boxIcon = int(box->icon());
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    CWidgetPlatform platform;
+    platform.MessageBox(QStringLiteral("File Invalid 4"), MessageIcon(icon));
+    QCOMPARE(caption, QStringLiteral("Mivo Windows Application"));
+    QCOMPARE(text, QStringLiteral("File Invalid 4"));
+    QCOMPARE(boxIcon, shown);
 }
 
 QTEST_MAIN(ViewerTest)
