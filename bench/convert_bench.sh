@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Measures mivo-convert against its budgets, whole process, medians: one 16Base pack to
+# BMP and to PNG, one Base pack to PNG, the peak memory of one 16Base conversion, and 64
+# 16Base packs at -j 4 against -j 1. Exits 1 when a budget is missed.
+# Usage: bench/convert_bench.sh [BUILD_DIR]   (default: build; run ninja there first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build}")
+./scripts/install-deps.sh hyperfine time
+
+convert=$build/bin/mivo-convert
+make_pack=$build/bin/mivo-make-pack
+for tool in "$convert" "$make_pack"; do
+  [ -x "$tool" ] || { echo "missing $tool: build with the batch and cli parts first" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/out" "$work/many"
+"$make_pack" --level 5 --seed 1 "$work/16base.pcd"
+"$make_pack" --level 3 --seed 1 "$work/base.pcd"
+for o in 0 1 2 3; do
+  "$make_pack" --level 5 --orientation "$o" --seed $((o + 2)) "$work/seed$o.pcd"
+done
+for i in $(seq -w 1 64); do
+  cp "$work/seed$((10#$i % 4)).pcd" "$work/many/IMG00$i.PCD"
+done
+
+failed=0
+verdict() { # name value budget unit: value <= budget passes
+  local ok=PASS
+  awk -v v="$2" -v b="$3" 'BEGIN { exit !(v <= b) }' || { ok=FAIL; failed=1; }
+  printf '%-34s %10s %-3s (budget %s %s) %s\n' "$1" "$2" "$4" "$3" "$4" "$ok"
+}
+
+# Median wall time in ms of a command, from hyperfine's CSV (command,mean,stddev,median,...).
+median_ms() {
+  local runs=$1; shift
+  hyperfine -N --style none --warmup 2 --runs "$runs" --export-csv "$work/t.csv" "$*" >/dev/null
+  awk -F, 'NR == 2 { printf "%.1f", $4 * 1000 }' "$work/t.csv"
+}
+
+echo "mivo-convert on $(nproc) processors ($(uname -m)); medians"
+verdict "16Base -> BMP, whole process" "$(median_ms 30 "$convert" --quiet -f bmp -o "$work/out" "$work/16base.pcd")" 150 ms
+verdict "16Base -> PNG, whole process" "$(median_ms 20 "$convert" --quiet -f png -o "$work/out" "$work/16base.pcd")" 450 ms
+verdict "Base -> PNG, whole process" "$(median_ms 50 "$convert" --quiet -f png -o "$work/out" "$work/base.pcd")" 40 ms
+
+peaks=()
+for _ in 1 2 3 4 5; do
+  peaks+=("$(/usr/bin/time -f %M "$convert" --quiet -f png -o "$work/out" "$work/16base.pcd" 2>&1 >/dev/null)")
+done
+peak_kb=$(printf '%s\n' "${peaks[@]}" | sort -n | sed -n 3p)
+verdict "peak memory, one 16Base -> PNG" "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" 80 MB
+
+if [ "$(nproc)" -ge 4 ]; then
+  one=$(median_ms 3 "$convert" --quiet -j 1 -o "$work/out" "$work"/many/*.PCD)
+  four=$(median_ms 3 "$convert" --quiet -j 4 -o "$work/out" "$work"/many/*.PCD)
+  echo "64 x 16Base -> PNG: -j 1 ${one} ms, -j 4 ${four} ms"
+  speedup=$(awk -v a="$one" -v b="$four" 'BEGIN { printf "%.2f", a / b }')
+  # The budget is a floor here, so compare its inverse.
+  ok=PASS
+  awk -v s="$speedup" 'BEGIN { exit !(s >= 3) }' || { ok=FAIL; failed=1; }
+  printf '%-34s %10s x   (budget at least 3 x) %s\n' "64 packs, -j 4 against -j 1" "$speedup" "$ok"
+else
+  echo "64 packs, -j 4 against -j 1: skipped, fewer than 4 processors"
+fi
+exit "$failed"
