@@ -1,5 +1,6 @@
 // A pack written from a known picture decodes back to the expected planes at every level.
 #include "DecodeDriver.h"
+#include "DecodeTestSupport.h"
 #include "PackLayout.h"
 #include "PackWriter.h"
 
@@ -11,11 +12,6 @@
 namespace mivo {
 namespace {
 
-struct RecordingReporter : DecodeReporter {
-    std::vector<std::string> messages;
-    void Report(std::string_view m) override { messages.emplace_back(m); }
-};
-
 TEST(RoundTrip, EveryLevelDecodesToTheWrittenPlanes)
 {
     const testpack::PhotoPack pack = testpack::MakePhotoPack({5, 0, 3});
@@ -24,7 +20,7 @@ TEST(RoundTrip, EveryLevelDecodesToTheWrittenPlanes)
     ASSERT_EQ(LoadImagePack(state, file), kLoadOk);
     EXPECT_EQ(state.m_nLevel, 3);
     EXPECT_EQ(state.m_nMaxLevel, 5);
-    RecordingReporter reporter;
+    test::RecordingReporter reporter;
     PackOpener reopen = [&] { return std::make_unique<MemoryPackFile>(pack.bytes); };
 
     for (int level = 1; level <= 3; ++level) {
