@@ -1,7 +1,9 @@
-// YCC to bitmap conversion: chroma doubled by averaging, five lookup tables, clamping.
+// YCC to bitmap conversion: chroma doubled by averaging, the pixel formula, orientation.
 #include "YccToDib.h"
 
+#include "ColourTables.h"
 #include "DibImage.h"
+#include "PixelRow.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,55 +12,6 @@
 
 namespace mivo {
 namespace {
-
-constexpr ColourTables MakeTables()
-{
-    ColourTables t{};
-    for (int i = 0; i < 256; ++i) {
-        // static_cast truncates toward zero, which is the rule (-0.4 gives 0, not -1).
-        t.luma[i] = static_cast<int16_t>(1.3584 * i);
-        t.c1ToBlue[i] = static_cast<int16_t>(2.2179 * (i - 156));
-        t.c2ToRed[i] = static_cast<int16_t>(1.8215 * (i - 137));
-        t.c1ToGreen[i] = static_cast<int16_t>(-0.194 * 2.2179 * (i - 156));
-        t.c2ToGreen[i] = static_cast<int16_t>(-0.509 * 1.8215 * (i - 137));
-    }
-    return t;
-}
-
-constexpr ColourTables kTables = MakeTables();
-static_assert(kTables.luma[255] == 346 && kTables.c1ToBlue[0] == -345 && kTables.c1ToBlue[255] == 219);
-static_assert(kTables.c2ToRed[0] == -249 && kTables.c2ToRed[255] == 214);
-static_assert(kTables.c1ToGreen[0] == 67 && kTables.c1ToGreen[255] == -42);
-static_assert(kTables.c2ToGreen[0] == 127 && kTables.c2ToGreen[255] == -109);
-
-inline uint8_t Clamp(int v)
-{
-    return static_cast<uint8_t>(std::clamp(v, 0, 255));
-}
-
-// The pixel formula folded into pair tables, so a pixel costs three lookups and one
-// clamp. Built once from the five tables; every entry equals the formula.
-struct PairTables {
-    std::array<uint8_t, 65536> blue;   // [y << 8 | c1]
-    std::array<uint8_t, 65536> red;    // [y << 8 | c2]
-    std::array<int16_t, 65536> green;  // [c1 << 8 | c2], luma still to add
-};
-
-const PairTables& Pairs()
-{
-    static const auto* pairs = [] {
-        auto* p = new PairTables;
-        for (int a = 0; a < 256; ++a) {
-            for (int b = 0; b < 256; ++b) {
-                p->blue[a << 8 | b] = Clamp(kTables.luma[a] + kTables.c1ToBlue[b]);
-                p->red[a << 8 | b] = Clamp(kTables.luma[a] + kTables.c2ToRed[b]);
-                p->green[a << 8 | b] = static_cast<int16_t>(kTables.c1ToGreen[a] + kTables.c2ToGreen[b]);
-            }
-        }
-        return p;
-    }();
-    return *pairs;
-}
 
 // Doubles one half-width chroma row: u[2k] = c[k], u[2k+1] = (c[k] + c[k+1]) / 2,
 // the last value repeating the last sample.
@@ -72,32 +25,31 @@ void DoubleChromaRow(const uint8_t* c, int32_t half, uint8_t* u)
     u[2 * half - 1] = c[half - 1];
 }
 
+// The odd row of a group: the mean of its group's doubled chroma and the group's below,
+// each already rounded down on its own.
+void AverageRows(const uint8_t* a, const uint8_t* b, int32_t n, uint8_t* out)
+{
+    for (int32_t x = 0; x < n; ++x)
+        out[x] = static_cast<uint8_t>((a[x] + b[x]) >> 1);
+}
+
 struct RowTarget {
     uint8_t* first; // bitmap position of stored column 0
     ptrdiff_t step; // bytes from one stored column to the next
 };
 
-template <bool Average>
-void ConvertRow(const uint8_t* luma, const uint8_t* c1, const uint8_t* c1Below, const uint8_t* c2,
-                const uint8_t* c2Below, int32_t sw, RowTarget out)
+// Copies converted pixels of a stored row to a bitmap row that runs the other way.
+void CopyReversed(const uint8_t* bgr, int32_t n, uint8_t* lastFirst)
 {
-    const PairTables& t = Pairs();
-    uint8_t* p = out.first;
-    for (int32_t x = 0; x < sw; ++x, p += out.step) {
-        unsigned cb = c1[x];
-        unsigned cr = c2[x];
-        if constexpr (Average) {
-            cb = (cb + c1Below[x]) >> 1;
-            cr = (cr + c2Below[x]) >> 1;
-        }
-        const unsigned y = luma[x];
-        p[0] = t.blue[y << 8 | cb];
-        p[1] = Clamp(kTables.luma[y] + t.green[cb << 8 | cr]);
-        p[2] = t.red[y << 8 | cr];
+    uint8_t* dst = lastFirst;
+    for (int32_t x = 0; x < n; ++x, dst -= 3, bgr += 3) {
+        dst[0] = bgr[0];
+        dst[1] = bgr[1];
+        dst[2] = bgr[2];
     }
 }
 
-constexpr int32_t kTileRows = 64;
+constexpr int32_t kTileRows = 16;
 
 // Writes a tile of converted stored rows into a turned bitmap: stored column x of all
 // the tile's rows lands as one run of adjacent pixels, colStep (+3 or -3) bytes apart.
@@ -125,7 +77,7 @@ void FlushTransposed(const uint8_t* tile, ptrdiff_t tileRowSize, int32_t rows, i
 
 const ColourTables& YccColourTables()
 {
-    return kTables;
+    return kColourTables;
 }
 
 bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientation, int32_t width,
@@ -162,43 +114,54 @@ bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientat
     // Turned pictures (codes 1 and 3) put each stored row into a bitmap column. Written
     // pixel by pixel that touches a new cache line per pixel, so such rows are first
     // converted into a tile of kTileRows contiguous rows, which then goes out as short
-    // runs of adjacent pixels.
-    std::unique_ptr<uint8_t[]> tile;
-    const ptrdiff_t tileRowSize = 3 * static_cast<ptrdiff_t>(sw);
-    if (turned)
-        tile = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kTileRows * tileRowSize + 1));
+    // runs of adjacent pixels. Code 2 converts a row beside the bitmap, then reverses it.
+    const ptrdiff_t rowBytes = 3 * static_cast<ptrdiff_t>(sw);
+    std::unique_ptr<uint8_t[]> scratch;
+    if (orientation != 0)
+        scratch = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>((turned ? kTileRows : 1) * rowBytes + 1));
     int32_t tileFirstRow = 0; // stored row of the tile's row 0
-    auto rowTarget = [&](int32_t y) -> RowTarget {
-        if (!turned)
-            return target(y);
-        return {tile.get() + (y - tileFirstRow) * tileRowSize, 3};
+
+    auto convertRow = [&](const uint8_t* luma, const uint8_t* c1, const uint8_t* c2, int32_t y) {
+        const RowTarget t = target(y);
+        if (orientation == 0) {
+            ConvertPixelRow(luma, c1, c2, sw, t.first);
+        } else if (orientation == 2) {
+            ConvertPixelRow(luma, c1, c2, sw, scratch.get());
+            CopyReversed(scratch.get(), sw, t.first);
+        } else {
+            ConvertPixelRow(luma, c1, c2, sw, scratch.get() + (y - tileFirstRow) * rowBytes);
+        }
     };
-    // Two doubled rows per component: the current group's and the one below it.
+
+    // Doubled chroma: per component the current group's row and the one below it, and
+    // the odd row's averages.
     alignas(64) uint8_t lines[2][2][kMaxStoredWidth];
+    alignas(64) uint8_t odd[2][kMaxStoredWidth];
     int cur = 0;
     const int32_t half = sw / 2;
     const int32_t groups = sh / 2;
-    const ptrdiff_t groupSize = 3 * static_cast<ptrdiff_t>(sw);
     constexpr int32_t kTileGroups = kTileRows / 2;
     for (int32_t g = groups - 1; g >= 0; --g) {
         if (turned && (g == groups - 1 || (g + 1) % kTileGroups == 0))
             tileFirstRow = 2 * (g / kTileGroups * kTileGroups);
-        const uint8_t* group = planes + g * groupSize;
+        const uint8_t* group = planes + g * rowBytes;
         uint8_t* c1 = lines[cur][0];
         uint8_t* c2 = lines[cur][1];
         DoubleChromaRow(group + 2 * sw, half, c1);
         DoubleChromaRow(group + 2 * sw + half, half, c2);
         if (g == groups - 1) {
             // The bottom row takes the last group's chroma without vertical averaging.
-            ConvertRow<false>(group + sw, c1, nullptr, c2, nullptr, sw, rowTarget(2 * g + 1));
+            convertRow(group + sw, c1, c2, 2 * g + 1);
         } else {
-            ConvertRow<true>(group + sw, c1, lines[cur ^ 1][0], c2, lines[cur ^ 1][1], sw, rowTarget(2 * g + 1));
+            AverageRows(c1, lines[cur ^ 1][0], sw, odd[0]);
+            AverageRows(c2, lines[cur ^ 1][1], sw, odd[1]);
+            convertRow(group + sw, odd[0], odd[1], 2 * g + 1);
         }
-        ConvertRow<false>(group, c1, nullptr, c2, nullptr, sw, rowTarget(2 * g));
+        convertRow(group, c1, c2, 2 * g);
         cur ^= 1;
         if (turned && 2 * g == tileFirstRow)
-            FlushTransposed(tile.get(), tileRowSize, std::min(kTileRows, sh - tileFirstRow), sw, target(tileFirstRow),
-                            target(tileFirstRow + 1).first - target(tileFirstRow).first);
+            FlushTransposed(scratch.get(), rowBytes, std::min(kTileRows, sh - tileFirstRow), sw,
+                            target(tileFirstRow), target(tileFirstRow + 1).first - target(tileFirstRow).first);
     }
     return true;
 }

@@ -1,21 +1,13 @@
 // Turns the luma/chroma planes of one level into a DibImage, turned by the orientation code.
 #pragma once
 
-#include <array>
+#include "ColourTables.h"
+
 #include <cstdint>
 
 namespace mivo {
 
-struct ColourTables {
-    std::array<int16_t, 256> luma;
-    std::array<int16_t, 256> c1ToBlue;
-    std::array<int16_t, 256> c2ToRed;
-    std::array<int16_t, 256> c1ToGreen;
-    std::array<int16_t, 256> c2ToGreen;
-};
-
-// The five lookup tables: each entry is its product in double precision, truncated
-// toward zero (not floored).
+// The five colour tables (ColourTables.h).
 const ColourTables& YccColourTables();
 
 // Widest stored picture the chroma line buffers hold.

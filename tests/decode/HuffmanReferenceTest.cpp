@@ -1,0 +1,269 @@
+// The residual decoder against a plain, bit-at-a-time rendering of the same rules, on
+// random code tables and streams: valid ones, and ones with gaps, overlaps, stray bits,
+// wrong channels, rows past the end and missing closing headers.
+#include "HuffmanResiduals.h"
+#include "PackWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace mivo {
+namespace {
+
+struct RecordingReporter : DecodeReporter {
+    std::vector<std::string> messages;
+    void Report(std::string_view m) override { messages.emplace_back(m); }
+};
+
+// Reads bits by index; bits past the end read as 0 and are not counted as available.
+class PlainBits {
+public:
+    PlainBits(const std::vector<uint8_t>& bytes, size_t firstByte) : m_bytes(bytes), m_pos(8 * firstByte) {}
+    uint32_t Peek(int k) const
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < k; ++i) {
+            const size_t bit = m_pos + i;
+            const uint32_t b = bit / 8 < m_bytes.size() ? (m_bytes[bit / 8] >> (7 - bit % 8)) & 1 : 0;
+            v = v << 1 | b;
+        }
+        return v;
+    }
+    void Consume(int k) { m_pos += k; }
+    bool Has(int k) const { return m_pos + k <= 8 * m_bytes.size(); }
+
+private:
+    const std::vector<uint8_t>& m_bytes;
+    size_t m_pos;
+};
+
+void PlainTable(const std::vector<uint8_t>& region, size_t& at, HuffmanLookupTable& t, RecordingReporter& rep, bool& ok)
+{
+    auto byte = [&](uint8_t& out) {
+        if (at >= region.size())
+            return false;
+        out = region[at++];
+        return true;
+    };
+    uint8_t n = 0;
+    if (!byte(n)) {
+        ok = false;
+        return;
+    }
+    for (int i = 0; i <= n; ++i) {
+        uint8_t len = 0, hi = 0, lo = 0, val = 0;
+        if (!byte(len) || !byte(hi) || !byte(lo) || !byte(val)) {
+            ok = false;
+            return;
+        }
+        const int L = len + 1;
+        if (L > 16) {
+            rep.Report(kMsgCodeError);
+            continue;
+        }
+        const uint32_t c = static_cast<uint32_t>(hi << 8 | lo);
+        for (uint32_t j = 0; j < (1u << (16 - L)); ++j)
+            t[c | j] = {static_cast<int8_t>(val), static_cast<uint8_t>(L)};
+    }
+}
+
+void PlainDecode(const std::vector<uint8_t>& region, std::vector<uint8_t>& planes, int W, int H, RecordingReporter& rep)
+{
+    const bool chroma = W > 1536;
+    std::vector<HuffmanLookupTable> tables(chroma ? 3 : 1);
+    size_t at = chroma ? 0x6000 : 0x2000;
+    const size_t stream = chroma ? 0x7000 : 0x2800;
+    if (region.size() < at) {
+        rep.Report(kMsgTablesTruncated);
+        return;
+    }
+    for (auto& t : tables) {
+        t.fill({0, 0});
+        bool ok = true;
+        PlainTable(region, at, t, rep, ok);
+        if (!ok) {
+            rep.Report(kMsgTablesTruncated);
+            return;
+        }
+    }
+    if (region.size() < stream + 2) {
+        rep.Report(kMsgStreamTruncated);
+        return;
+    }
+    if (region[stream] != 0xFF || region[stream + 1] != 0xFF) {
+        rep.Report(kMsgMakerError);
+        return;
+    }
+    PlainBits bits(region, stream + 2);
+    if (!bits.Has(8)) {
+        rep.Report(kMsgStreamTruncated);
+        return;
+    }
+    if (bits.Peek(8) != 0xFE) {
+        rep.Report(kMsgMakerError);
+        return;
+    }
+    const int64_t end = static_cast<int64_t>(W) * H * 3 / 2;
+    for (;;) {
+        bits.Consume(8);
+        if (!bits.Has(16)) {
+            rep.Report(kMsgStreamTruncated);
+            return;
+        }
+        const uint32_t header = bits.Peek(16);
+        const uint32_t channel = header >> 14;
+        const int row = static_cast<int>((header >> 1) & 0x1FFF);
+        if (row >= H)
+            return;
+        bits.Consume(16);
+        int plane = 0;
+        int64_t offset = 0;
+        if (channel == 1) {
+            rep.Report(kMsgCase1);
+            return;
+        }
+        if (channel >= 2 && !chroma) {
+            rep.Report(channel == 2 ? kMsgCase2 : kMsgCase3);
+            return;
+        }
+        if (channel == 2) {
+            plane = 1;
+            offset = 2 * W;
+        } else if (channel == 3) {
+            plane = 2;
+            offset = 5 * W / 2;
+        }
+        int64_t p = (3 * static_cast<int64_t>(row) / 2) * W + offset;
+        while (bits.Peek(16) != 0xFFFF) {
+            if (!bits.Has(16)) {
+                rep.Report(kMsgStreamTruncated);
+                return;
+            }
+            if (p >= end) {
+                rep.Report(kMsgOutLimit);
+                return;
+            }
+            const HuffmanEntry e = tables[plane][bits.Peek(16)];
+            planes[p] = static_cast<uint8_t>(std::clamp(planes[p] + e.value, 0, 255));
+            ++p;
+            bits.Consume(e.length);
+        }
+        bits.Consume(16);
+        if (!bits.Has(8)) {
+            rep.Report(kMsgStreamTruncated);
+            return;
+        }
+        if (bits.Peek(8) != 0xFE) {
+            rep.Report(kMsgMakerError);
+            return;
+        }
+    }
+}
+
+struct RandomCase {
+    std::vector<uint8_t> region;
+    int W, H;
+};
+
+// A table from real frequencies, sometimes damaged: entries dropped (gaps), a few
+// random extra entries (overlaps, stray low bits), or a length over 16.
+std::vector<testpack::TableEntry> RandomTable(std::mt19937& rng, testpack::HuffmanCode& code)
+{
+    std::array<uint64_t, 256> freq{};
+    const int spread = 1 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < 2000; ++i)
+        ++freq[static_cast<uint8_t>(static_cast<int>(rng() % (2 * spread + 1)) - spread)];
+    code = testpack::BuildHuffmanCode(freq);
+    std::vector<testpack::TableEntry> entries = code.entries;
+    switch (rng() % 5) {
+    case 0:
+        if (entries.size() > 2)
+            entries.erase(entries.begin() + static_cast<long>(rng() % entries.size()));
+        break;
+    case 1:
+        for (int i = 0; i < 3 && entries.size() < 256; ++i)
+            entries.push_back({static_cast<uint8_t>(rng() % 16), static_cast<uint16_t>(rng()),
+                               static_cast<int8_t>(rng())});
+        break;
+    case 2: entries.push_back({16, 0x1234, 5}); break;
+    default: break;
+    }
+    return entries;
+}
+
+RandomCase MakeRandomCase(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    RandomCase c;
+    const bool chroma = rng() % 2 == 0;
+    c.W = chroma ? 1600 : 8 * (1 + static_cast<int>(rng() % 8));
+    c.H = chroma ? 2 : 2 * (1 + static_cast<int>(rng() % 4));
+    std::vector<testpack::HuffmanCode> codes(chroma ? 3 : 1);
+    std::vector<std::vector<uint8_t>> tables;
+    for (auto& code : codes)
+        tables.push_back(testpack::EncodeTable(RandomTable(rng, code)));
+
+    testpack::BitWriter out;
+    const int sequences = 1 + static_cast<int>(rng() % 6);
+    for (int s = 0; s < sequences; ++s) {
+        out.PutSync();
+        int channel = 0;
+        if (chroma)
+            channel = std::array{0, 0, 2, 3}[rng() % 4];
+        if (rng() % 25 == 0)
+            channel = static_cast<int>(rng() % 4);
+        const int row = rng() % 20 == 0 ? c.H + static_cast<int>(rng() % 3) : static_cast<int>(rng() % c.H);
+        out.PutHeader(channel, row);
+        const testpack::HuffmanCode& code = codes[chroma && channel >= 2 ? channel - 1 : 0];
+        const int count = static_cast<int>(rng() % (2 * c.W + 40));
+        for (int i = 0; i < count; ++i) {
+            const auto v = static_cast<uint8_t>(rng());
+            const testpack::Code& k = code.byValue[v];
+            if (k.length > 0)
+                out.Put(k.bits, k.length);
+        }
+        if (rng() % 15 == 0)
+            out.Put(1, 1); // a stray bit before the next sync
+        if (rng() % 30 == 0)
+            out.Put(rng() & 0xFFF, 12); // garbage that may hit a gap
+    }
+    if (rng() % 10 != 0) {
+        out.PutSync();
+        out.PutHeader(0, c.H);
+    }
+    std::vector<uint8_t> stream = out.Bytes();
+    if (rng() % 4 == 0)
+        stream.resize(stream.size() - std::min<size_t>(stream.size(), rng() % 8)); // cut short
+    c.region = testpack::MakeRegion(chroma, tables, stream);
+    if (rng() % 2 == 0)
+        c.region.resize((chroma ? 0x7000u : 0x2800u) + stream.size()); // region ends right after the stream
+    return c;
+}
+
+TEST(HuffmanReference, RandomStreamsDecodeAsThePlainRulesSay)
+{
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        const RandomCase c = MakeRandomCase(seed);
+        std::mt19937 rng(seed * 31);
+        std::vector<uint8_t> start(static_cast<size_t>(c.W) * c.H * 3 / 2);
+        for (auto& b : start)
+            b = static_cast<uint8_t>(rng());
+
+        std::vector<uint8_t> want = start, got = start;
+        RecordingReporter wantMessages, gotMessages;
+        PlainDecode(c.region, want, c.W, c.H, wantMessages);
+        // An exactly sized copy, so that any read past the region is caught by ASan.
+        const std::vector<uint8_t> region(c.region.begin(), c.region.end());
+        AddHuffmanResiduals(region.data(), static_cast<int32_t>(region.size()), got.data(),
+                            static_cast<int32_t>(got.size()), c.W, c.H, gotMessages);
+        ASSERT_EQ(gotMessages.messages, wantMessages.messages) << "seed " << seed;
+        ASSERT_EQ(got, want) << "seed " << seed;
+    }
+}
+
+} // namespace
+} // namespace mivo
