@@ -43,10 +43,11 @@ using PackOpener = std::function<std::unique_ptr<PackFile>()>;
 
 // Builds the DibImage of state.m_nLevel. Levels 4 and 5 read their residual region
 // through `reopen` the first time they are built for a pack and keep their planes;
-// level 5 builds level 4 first when needed. On a status other than Ok nothing but
-// region bytes in the pack buffer has changed: the previous picture stays. Huffman
-// problems are reported through `reporter` and still give Ok, with the planes as they
-// stand, and that level is not decoded again for this pack.
+// level 5 builds level 4 first when needed. On a status other than Ok the previous
+// picture stays and its fields are unchanged; only region bytes in the pack buffer, and
+// the level 4 planes built on the way to level 5, may have changed. Huffman problems
+// are reported through `reporter` and still give Ok, with the planes as they stand, and
+// that level is not decoded again for this pack.
 DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter);
 
 } // namespace mivo

@@ -49,7 +49,9 @@ bool ReadHuffmanTable(ByteCursor& cursor, HuffmanLookupTable& table, DecodeRepor
 
 // region/regionSize: the level's residual region as read from the pack. planes: the
 // target level's YccPlanes (W x H x 3 / 2 bytes), already doubled; changed in place.
-// Every problem is reported and ends the call; residuals added so far stay.
+// Every problem of the region is reported and ends the call; residuals added so far stay.
+// Arguments that do not fit together (a null pointer, planes shorter than W x H x 3 / 2)
+// are the caller's mistake and end the call at once, untouched and unreported.
 void AddHuffmanResiduals(const uint8_t* region, int32_t regionSize, uint8_t* planes, int32_t planesSize, int32_t W,
                          int32_t H, DecodeReporter& reporter);
 

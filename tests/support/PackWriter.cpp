@@ -119,6 +119,8 @@ Planes ReferenceDouble(const Planes& lower)
 
 void BitWriter::Put(uint32_t bits, int count)
 {
+    if (count < 0 || count > 32)
+        throw std::invalid_argument("BitWriter::Put takes 0 to 32 bits");
     const uint64_t mask = count >= 32 ? 0xFFFFFFFFu : (1ull << count) - 1;
     m_acc = (m_acc << count) | (bits & mask);
     m_accBits += count;

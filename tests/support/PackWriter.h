@@ -33,7 +33,7 @@ Planes ReferenceDouble(const Planes& lower);
 // MSB-first bit writer.
 class BitWriter {
 public:
-    void Put(uint32_t bits, int count);
+    void Put(uint32_t bits, int count); // count 0..32
     void PutSync(); // sixteen 1 bits, then 0xFE
     void PutHeader(int channel, int row);
     std::vector<uint8_t> Bytes() const; // the last byte padded with 0 bits
