@@ -66,13 +66,11 @@ void OutputFile::Fail(int errnoValue)
         m_errno = errnoValue;
 }
 
-bool OutputFile::Flush()
+bool OutputFile::WriteAll(const uint8_t* data, size_t count)
 {
-    if (Failed())
-        return false;
     size_t done = 0;
-    while (done < m_buffer.size()) {
-        const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+    while (done < count) {
+        const ssize_t n = ::write(m_fd, data + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -81,6 +79,13 @@ bool OutputFile::Flush()
         }
         done += static_cast<size_t>(n);
     }
+    return true;
+}
+
+bool OutputFile::Flush()
+{
+    if (Failed() || !WriteAll(m_buffer.data(), m_buffer.size()))
+        return false;
     m_buffer.clear();
     return true;
 }
@@ -101,18 +106,7 @@ bool OutputFile::Write(const uint8_t* data, int64_t size)
         return true;
     }
     // Large blocks (a whole bitmap) go straight to the file.
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(m_fd, data + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            Fail(n < 0 ? errno : 0);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return WriteAll(data, count);
 }
 
 int64_t OutputFile::Seek(int64_t offset, int whence)

@@ -37,6 +37,7 @@ public:
 private:
     OutputFile(int fd, std::string path, std::string tempPath);
     bool Flush();
+    bool WriteAll(const uint8_t* data, size_t count);
     void Fail(int errnoValue);
 
     int m_fd;

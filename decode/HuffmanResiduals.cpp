@@ -200,14 +200,20 @@ void AddHuffmanResiduals(const uint8_t* region, int32_t regionSize, uint8_t* pla
         return;
     }
     BitRegister bits(stream + 2, regionEnd);
-    if (!bits.HasBits(8)) {
-        reporter.Report(kMsgStreamTruncated);
+    // Every sync ends in the byte 0xFE.
+    auto syncEnds = [&] {
+        if (!bits.HasBits(8)) {
+            reporter.Report(kMsgStreamTruncated);
+            return false;
+        }
+        if (bits.Top8() != 0xFE) {
+            reporter.Report(kMsgMakerError);
+            return false;
+        }
+        return true;
+    };
+    if (!syncEnds())
         return;
-    }
-    if (bits.Top8() != 0xFE) {
-        reporter.Report(kMsgMakerError);
-        return;
-    }
 
     for (;;) {
         bits.Consume(8); // last byte of the sync
@@ -271,14 +277,8 @@ void AddHuffmanResiduals(const uint8_t* region, int32_t regionSize, uint8_t* pla
             bits.Consume(e.length);
         }
         bits.Consume(16); // the sixteen 1 bits
-        if (!bits.HasBits(8)) {
-            reporter.Report(kMsgStreamTruncated);
+        if (!syncEnds())
             return;
-        }
-        if (bits.Top8() != 0xFE) {
-            reporter.Report(kMsgMakerError);
-            return;
-        }
     }
 }
 
