@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Mivo and runs every test; then runs the decoding tests
-# once more under AddressSanitizer and UndefinedBehaviorSanitizer, with the batch and
-# converter tests; and checks that everything also builds with clang.
+# Installs what is missing, builds Mivo and runs every test; checks that everything also
+# builds with clang; then runs the decoding, batch and converter tests once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -13,12 +13,12 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIVO_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_SANITIZE=ON \
-  -DMIVO_WITH_UI=OFF -DMIVO_WITH_BENCH=OFF -DMIVO_WERROR=ON -DMIVO_PARTS="batch;cli"
-cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "decode|batch|cli"
-
 # The code must also build with clang, warnings as errors (compile check only).
 cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER=clang -DMIVO_WERROR=ON -DMIVO_WITH_BENCH=OFF
 cmake --build build-clang -j "$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_SANITIZE=ON \
+  -DMIVO_WITH_UI=OFF -DMIVO_WITH_BENCH=OFF -DMIVO_WERROR=ON -DMIVO_PARTS="batch;cli"
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "decode|batch|cli"
