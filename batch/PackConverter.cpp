@@ -12,11 +12,15 @@ namespace mivo {
 
 namespace {
 
-// Collects the decoder's messages so that a pack gets one line however many there are.
+// Collects the decoder's messages so that a pack gets one line however many there are,
+// and remembers the level the first one was about.
 class CollectingReporter final : public DecodeReporter {
 public:
+    void BeginLevel(ResolutionLevel level) override { m_current = level; }
     void Report(std::string_view message) override
     {
+        if (m_text.empty())
+            m_damaged = m_current;
         if (m_text.find(message) != std::string::npos)
             return;
         if (!m_text.empty())
@@ -24,9 +28,12 @@ public:
         m_text += message;
     }
     const std::string& Text() const { return m_text; }
+    ResolutionLevel DamagedLevel() const { return m_damaged; }
 
 private:
     std::string m_text;
+    ResolutionLevel m_current = 0;
+    ResolutionLevel m_damaged = 0;
 };
 
 ConvertResult Failure(std::string error)
@@ -67,9 +74,12 @@ ConvertResult PackConverter::Convert(const std::string& packPath, const std::str
     const DecodeStatus status = DecodeLevel(m_state, reopen, reporter);
     if (status != DecodeStatus::Ok)
         return Failure(std::string("cannot build ") + LevelName(level) + ": " + DescribeDecodeStatus(status));
-    if (!reporter.Text().empty())
-        return Failure(std::string("cannot build ") + LevelName(level) + ": damaged residual data (" +
+    if (!reporter.Text().empty()) {
+        const ResolutionLevel damaged = reporter.DamagedLevel();
+        const std::string which = damaged != 0 && damaged != level ? std::string(LevelName(damaged)) + " " : "";
+        return Failure(std::string("cannot build ") + LevelName(level) + ": damaged " + which + "residual data (" +
                        reporter.Text() + ")");
+    }
 
     if (settings.trim && AutoTrim(m_state.m_pDib.get(), m_state.m_nDibSize, settings.trimLevel) == 0) {
         result.outcome = ConvertResult::Outcome::NoContent;

@@ -94,6 +94,7 @@ DecodeStatus BuildHigherLevel(PictureState& state, ResolutionLevel level, const 
     const uint8_t* source = level == kLevel4Base ? state.m_pFileBuf.get() + kBasePlanesOffset
                                                  : state.m_p4BasePlanes.get();
     InterpolatePlanes(source, LevelPlanesSize(level - 1), planes.get(), planesSize, size.width, size.height);
+    reporter.BeginLevel(level);
     AddHuffmanResiduals(state.m_pFileBuf.get() + region.start, region.end - region.start, planes.get(), planesSize,
                         size.width, size.height, reporter);
     done = true;

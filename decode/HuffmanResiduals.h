@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CheckedReader.h"
+#include "ResolutionLevel.h"
 
 #include <array>
 #include <cstdint>
@@ -24,6 +25,10 @@ class DecodeReporter {
 public:
     virtual ~DecodeReporter() = default;
     virtual void Report(std::string_view message) = 0;
+    // Called by the decode driver before it decodes a level's residuals, so that a
+    // reporter can tell which level its messages are about (4Base is built on the way
+    // to 16Base).
+    virtual void BeginLevel(ResolutionLevel) {}
 };
 
 // Messages, as the user sees them.

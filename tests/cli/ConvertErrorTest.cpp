@@ -100,6 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
                        Save(p, b);
                    },
                    "cannot build 4Base: damaged residual data (maker error)"},
+        BrokenCase{"nosync5.pcd",
+                   [](const std::string& p) {
+                       Bytes b = PackBytes(5);
+                       std::fill_n(b.begin() + k4BaseStream, 64, 0);
+                       Save(p, b);
+                   },
+                   "cannot build 16Base: damaged 4Base residual data (maker error)"},
         BrokenCase{"unfinished.pcd",
                    [](const std::string& p) {
                        Bytes b = PackBytes(4);
