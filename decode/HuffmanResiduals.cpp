@@ -2,6 +2,8 @@
 // the data stream, each residual added with saturation.
 #include "HuffmanResiduals.h"
 
+#include "YccPlanes.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -164,7 +166,7 @@ RunEnd DecodeCodesFast(BitRegister& bits, const FrontTable& front, const Huffman
 void AddHuffmanResiduals(const uint8_t* region, int32_t regionSize, uint8_t* planes, int32_t planesSize, int32_t W,
                          int32_t H, DecodeReporter& reporter)
 {
-    const int64_t end = static_cast<int64_t>(W) * H * 3 / 2;
+    const int64_t end = YccPlanesSize(W, H);
     if (!region || !planes || W <= 0 || H <= 0 || regionSize < 0 || planesSize < end)
         return;
     const uint8_t* regionEnd = region + regionSize;
@@ -238,7 +240,7 @@ void AddHuffmanResiduals(const uint8_t* region, int32_t regionSize, uint8_t* pla
                 return;
             }
             plane = 1;
-            offset = 2 * static_cast<int64_t>(W);
+            offset = YccChroma1InGroup(W);
             break;
         default:
             if (!hasChroma) {
@@ -246,7 +248,7 @@ void AddHuffmanResiduals(const uint8_t* region, int32_t regionSize, uint8_t* pla
                 return;
             }
             plane = 2;
-            offset = 5 * static_cast<int64_t>(W) / 2;
+            offset = YccChroma2InGroup(W);
             break;
         }
 

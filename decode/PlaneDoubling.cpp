@@ -2,6 +2,8 @@
 // right and lower neighbours, and the mean of all four; neighbours clamp at the edges.
 #include "PlaneDoubling.h"
 
+#include "YccPlanes.h"
+
 #include <cstddef>
 
 namespace mivo {
@@ -56,19 +58,21 @@ bool InterpolatePlanes(const uint8_t* source, int32_t sourceSize, uint8_t* dest,
 {
     if (!source || !dest || W < 4 || H < 4 || W % 4 != 0 || H % 4 != 0)
         return false;
-    const int64_t destNeeded = static_cast<int64_t>(W) * H * 3 / 2;
+    const int64_t destNeeded = YccPlanesSize(W, H);
     if (destSize < destNeeded || sourceSize < destNeeded / 4)
         return false;
 
     const int32_t sw = W / 2;
     // const_cast: PlaneRef serves both sides; the source is only read.
     uint8_t* src = const_cast<uint8_t*>(source);
-    const ptrdiff_t sg = 3 * static_cast<ptrdiff_t>(sw);
-    const ptrdiff_t dg = 3 * static_cast<ptrdiff_t>(W);
+    const ptrdiff_t sg = YccGroupSize(sw);
+    const ptrdiff_t dg = YccGroupSize(W);
 
     DoublePlane({src, sg, true, sw}, {dest, dg, true, W}, W / 2, H / 2);
-    DoublePlane({src + 2 * sw, sg, false, sw}, {dest + 2 * W, dg, false, W}, W / 4, H / 4);
-    DoublePlane({src + 2 * sw + sw / 2, sg, false, sw}, {dest + 2 * W + W / 2, dg, false, W}, W / 4, H / 4);
+    DoublePlane({src + YccChroma1InGroup(sw), sg, false, sw}, {dest + YccChroma1InGroup(W), dg, false, W}, W / 4,
+                H / 4);
+    DoublePlane({src + YccChroma2InGroup(sw), sg, false, sw}, {dest + YccChroma2InGroup(W), dg, false, W}, W / 4,
+                H / 4);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The resolution levels an image pack can offer, with their names and stored sizes.
 #pragma once
 
+#include "YccPlanes.h"
+
 #include <cstdint>
 
 namespace mivo {
@@ -45,11 +47,11 @@ constexpr LevelSize LevelStoredSize(ResolutionLevel level)
     return {192 * scale, 128 * scale};
 }
 
-// Byte length of a level's YccPlanes: width x height x 3 / 2.
+// Byte length of a level's YccPlanes.
 constexpr int32_t LevelPlanesSize(ResolutionLevel level)
 {
     const LevelSize s = LevelStoredSize(level);
-    return s.width * s.height / 2 * 3;
+    return static_cast<int32_t>(YccPlanesSize(s.width, s.height));
 }
 
 static_assert(LevelStoredSize(3).width == 768 && LevelStoredSize(3).height == 512);

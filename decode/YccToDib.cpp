@@ -4,6 +4,7 @@
 #include "ColourTables.h"
 #include "DibImage.h"
 #include "PixelRow.h"
+#include "YccPlanes.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -91,7 +92,7 @@ bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientat
         return false;
     if (pixelOffset < kDibPixelOffset || stride < width * 3)
         return false;
-    if (static_cast<int64_t>(sw) * sh * 3 / 2 > planesSize)
+    if (YccPlanesSize(sw, sh) > planesSize)
         return false;
     if (static_cast<int64_t>(stride) * height + pixelOffset > dibSize)
         return false;
@@ -147,8 +148,8 @@ bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientat
         const uint8_t* group = planes + g * rowBytes;
         uint8_t* c1 = lines[cur][0];
         uint8_t* c2 = lines[cur][1];
-        DoubleChromaRow(group + 2 * sw, half, c1);
-        DoubleChromaRow(group + 2 * sw + half, half, c2);
+        DoubleChromaRow(group + YccChroma1InGroup(sw), half, c1);
+        DoubleChromaRow(group + YccChroma2InGroup(sw), half, c2);
         if (g == groups - 1) {
             // The bottom row takes the last group's chroma without vertical averaging.
             convertRow(group + sw, c1, c2, 2 * g + 1);
