@@ -2,6 +2,7 @@
 #include "DecodeDriver.h"
 
 #include "DibImage.h"
+#include "GrowBuffer.h"
 #include "PackLayout.h"
 #include "PlaneDoubling.h"
 #include "YccToDib.h"
@@ -127,11 +128,7 @@ DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeRe
     const int32_t stride = DibStride(width);
     const auto dibSize = static_cast<int32_t>(DibSize(width, height));
 
-    if (!state.m_pDib || state.m_nDibBufSize < dibSize) {
-        state.m_pDib.reset();
-        state.m_pDib = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(dibSize));
-        state.m_nDibBufSize = dibSize;
-    }
+    GrowBuffer(state.m_pDib, state.m_nDibBufSize, dibSize);
     ConvertYccToDib(planes, LevelPlanesSize(level), orientation, width, height, state.m_pDib.get(),
                     state.m_nDibBufSize, kDibPixelOffset, stride);
     state.m_nOrientation = orientation;

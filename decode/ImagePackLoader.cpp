@@ -1,6 +1,7 @@
 // The image pack loader.
 #include "ImagePackLoader.h"
 
+#include "GrowBuffer.h"
 #include "PackLayout.h"
 
 #include <algorithm>
@@ -9,15 +10,6 @@
 #include <limits>
 
 namespace mivo {
-
-void PackLoaderState::ReservePackBuffer(int32_t size)
-{
-    if (m_pFileBuf && m_nFileBufSize >= size)
-        return;
-    m_pFileBuf.reset();
-    m_pFileBuf = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
-    m_nFileBufSize = size;
-}
 
 int LoadImagePack(PackLoaderState& state, PackFile& file)
 {
@@ -54,7 +46,7 @@ int LoadImagePack(PackLoaderState& state, PackFile& file)
 
     // Sized to the whole file so that residual regions can later be read to their own
     // offsets and the buffer keeps mirroring the file.
-    state.ReservePackBuffer(len);
+    GrowBuffer(state.m_pFileBuf, state.m_nFileBufSize, len);
 
     if (file.Seek(0, SeekFrom::Start) != 0 || file.Read(state.m_pFileBuf.get(), readSize) != readSize)
         return kLoadShortRead;

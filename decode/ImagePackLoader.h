@@ -32,11 +32,6 @@ struct PackLoaderState {
     ResolutionLevel m_nMaxLevel = 0;
     bool m_b4BaseDone = false;
     bool m_b16BaseDone = false;
-
-    // Makes m_pFileBuf hold at least size bytes. It only grows, to exactly the size
-    // asked for, and is never zeroed.
-    void ReservePackBuffer(int32_t size);
-    void FreePackBuffer() { m_pFileBuf.reset(); }
 };
 
 // Runs on a file positioned at its start; returns a LoadError code.

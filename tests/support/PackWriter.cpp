@@ -124,7 +124,6 @@ void BitWriter::Put(uint32_t bits, int count)
     const uint64_t mask = count >= 32 ? 0xFFFFFFFFu : (1ull << count) - 1;
     m_acc = (m_acc << count) | (bits & mask);
     m_accBits += count;
-    m_bits += count;
     while (m_accBits >= 8) {
         m_accBits -= 8;
         m_bytes.push_back(static_cast<uint8_t>(m_acc >> m_accBits));

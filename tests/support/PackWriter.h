@@ -37,13 +37,11 @@ public:
     void PutSync(); // sixteen 1 bits, then 0xFE
     void PutHeader(int channel, int row);
     std::vector<uint8_t> Bytes() const; // the last byte padded with 0 bits
-    int64_t BitCount() const { return m_bits; }
 
 private:
     std::vector<uint8_t> m_bytes;
     uint64_t m_acc = 0;
     int m_accBits = 0;
-    int64_t m_bits = 0;
 };
 
 // One stored table entry as the pack holds it.

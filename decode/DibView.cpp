@@ -20,15 +20,19 @@ std::optional<DibView> DibView::Of(const uint8_t* bytes, int32_t size)
     const int32_t height = GetLe32Signed(bytes + kDibHeightField);
     if (width <= 0 || height <= 0)
         return std::nullopt;
-    const int64_t stride = (static_cast<int64_t>(width) * 3 + 3) & ~int64_t{3};
-    if (stride * height + kDibPixelOffset > size)
+    const uint32_t pixelOffset = GetLe32(bytes + kDibPixelOffsetField);
+    if (pixelOffset < static_cast<uint32_t>(kDibPixelOffset) || pixelOffset > static_cast<uint32_t>(size))
         return std::nullopt;
-    return DibView{bytes, size, width, height, static_cast<int32_t>(stride)};
+    // In 64 bits: the header's width and height are outside data.
+    const int64_t stride = (static_cast<int64_t>(width) * 3 + 3) & ~int64_t{3};
+    if (stride * height + pixelOffset > size)
+        return std::nullopt;
+    return DibView{bytes, size, width, height, static_cast<int32_t>(stride), static_cast<int32_t>(pixelOffset)};
 }
 
 const uint8_t* DibView::DisplayRow(int32_t y) const
 {
-    return bytes + kDibPixelOffset + static_cast<int64_t>(height - 1 - y) * stride;
+    return bytes + pixelOffset + static_cast<int64_t>(height - 1 - y) * stride;
 }
 
 } // namespace mivo

@@ -12,8 +12,10 @@ struct DibView {
     int32_t width = 0;
     int32_t height = 0;
     int32_t stride = 0;
+    int32_t pixelOffset = 0; // where the rows start, from the header
 
-    // Null when the header describes more rows than size holds, or a picture of no pixels.
+    // Null when the header is not a 24-bit one, its rows start inside the headers, it
+    // describes more rows than size holds, or a picture of no pixels.
     static std::optional<DibView> Of(const uint8_t* bytes, int32_t size);
 
     // Row y of the picture as displayed, top first: bottom-up storage turned round.
