@@ -24,7 +24,7 @@ struct PackOpenError {
 };
 
 // The same, for callers that act on the code.
-std::unique_ptr<PackFile> OpenPack(const std::string& path, PackLoaderState& state, int64_t neededLength,
-                                   PackOpenError& error);
+[[nodiscard]] std::unique_ptr<PackFile> OpenPack(const std::string& path, PackLoaderState& state,
+                                                 int64_t neededLength, PackOpenError& error);
 
 } // namespace mivo
