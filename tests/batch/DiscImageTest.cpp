@@ -278,6 +278,33 @@ TEST(DiscImage, ReadOfAnImageCutShortAfterOpeningIsAnError)
     EXPECT_EQ(file->Read(buffer.data(), static_cast<int64_t>(buffer.size())), -1);
 }
 
+// With Rock Ridge the disc's own names count, as a mounted disc shows them; links are not
+// regular files.
+TEST(DiscImage, RockRidgeNamesAndNoLinks)
+{
+    const Disc& disc = TheDisc();
+    const fs::path folder = disc.dir / "rock";
+    fs::create_directories(folder / "photo_cd" / "images");
+    WriteBytes(folder / "photo_cd" / "images" / "img0001.pcd", disc.files.at("PHOTO_CD/IMAGES/IMG0001.PCD"));
+    WriteText(folder / "Read me.txt", "x");
+    fs::create_symlink("Read me.txt", folder / "link.txt");
+    std::string error;
+    ASSERT_TRUE(MakeIso(folder, disc.dir / "rock.iso", error, true)) << error;
+    for (const bool raw : {false, true}) {
+        fs::path path = disc.dir / "rock.iso";
+        if (raw) {
+            path = disc.dir / "rock.bin";
+            WriteBytes(path, WrapSectors(ReadBytes(disc.dir / "rock.iso")));
+        }
+        const auto image = DiscImage::Open(path.string(), error);
+        ASSERT_TRUE(image) << error;
+        ASSERT_EQ(image->Files().size(), 2u);
+        EXPECT_EQ(image->Files()[0].path, "Read me.txt");
+        EXPECT_EQ(image->Files()[1].path, "photo_cd/images/img0001.pcd");
+        EXPECT_TRUE(ReadAll(*image->OpenFile(image->Files()[1])) == disc.files.at("PHOTO_CD/IMAGES/IMG0001.PCD"));
+    }
+}
+
 // Wrapped sectors carry EDC and ECC that check out, so that tools which verify them
 // read our images as they would a real disc.
 TEST(DiscImage, WrappedSectorsCarryValidEdcAndEcc)
