@@ -41,7 +41,8 @@ public:
     // Reads the pack once (its front part, then the residual regions the level needs),
     // decodes it, trims it if asked and writes outputPath, replacing any file of that
     // name only when the new one is complete.
-    ConvertResult Convert(const std::string& packPath, const std::string& outputPath, const ConvertSettings& settings);
+    [[nodiscard]] ConvertResult Convert(const std::string& packPath, const std::string& outputPath,
+                                        const ConvertSettings& settings);
 
     PictureState& State() { return m_state; }
 

@@ -14,7 +14,7 @@ namespace mivo {
 // reads no more than that. Returns the open file, which the residual regions are read
 // from later, or null with error set ("not an image pack: signature missing
 // (File Invalid 4)").
-std::unique_ptr<PackFile> OpenPack(const std::string& path, PackLoaderState& state, int64_t neededLength,
-                                   std::string& error);
+[[nodiscard]] std::unique_ptr<PackFile> OpenPack(const std::string& path, PackLoaderState& state,
+                                                 int64_t neededLength, std::string& error);
 
 } // namespace mivo
