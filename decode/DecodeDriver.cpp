@@ -8,6 +8,7 @@
 #include "YccToDib.h"
 
 #include <algorithm>
+#include <new>
 
 namespace mivo {
 
@@ -28,18 +29,20 @@ std::string DescribeDecodeStatus(DecodeStatus status)
     case DecodeStatus::RegionOutOfOrder: return "the residual region of the level ends before it starts";
     case DecodeStatus::RegionPastEnd: return "the residual region of the level lies past the end of the file";
     case DecodeStatus::RegionReadFailed: return "the residual region of the level cannot be read";
+    case DecodeStatus::OutOfMemory: return "not enough memory for the level";
     }
     return "unknown error";
 }
 
 namespace {
 
-// Reads [start, end) of the pack into the pack buffer at the same offset.
+// Reads [start, end) of the pack into the pack buffer at the same offset, growing the
+// buffer that far (and no further) first.
 DecodeStatus ReadRegion(PictureState& state, int32_t start, int32_t end, const PackOpener& reopen)
 {
     if (end <= start)
         return DecodeStatus::RegionOutOfOrder;
-    if (end > state.m_nFileBufSize)
+    if (end > state.m_nFileLength)
         return DecodeStatus::RegionPastEnd;
     std::unique_ptr<PackFile> file = reopen ? reopen() : nullptr;
     if (!file)
@@ -47,6 +50,8 @@ DecodeStatus ReadRegion(PictureState& state, int32_t start, int32_t end, const P
     const int64_t length = file->Length();
     if (length >= 0 && end > length)
         return DecodeStatus::RegionPastEnd;
+    if (!GrowBufferKeeping(state.m_pFileBuf, state.m_nFileBufSize, end, state.m_nFileBufSize))
+        return DecodeStatus::OutOfMemory;
     if (file->Seek(start, SeekFrom::Start) != start)
         return DecodeStatus::RegionReadFailed;
     if (file->Read(state.m_pFileBuf.get() + start, end - start) != end - start)
@@ -102,9 +107,7 @@ DecodeStatus BuildHigherLevel(PictureState& state, ResolutionLevel level, const 
     return DecodeStatus::Ok;
 }
 
-} // namespace
-
-DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter)
+DecodeStatus DecodeLevelOrThrow(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter)
 {
     const ResolutionLevel level = state.m_nLevel;
     if (!state.m_pFileBuf || level < 1 || level > state.m_nMaxLevel || level > kHighestSelectableLevel)
@@ -128,7 +131,10 @@ DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeRe
     const int32_t stride = DibStride(width);
     const auto dibSize = static_cast<int32_t>(DibSize(width, height));
 
-    GrowBuffer(state.m_pDib, state.m_nDibBufSize, dibSize);
+    // The new bitmap buffer is allocated before the old one goes, so that a failure
+    // leaves the previous picture.
+    if (!GrowBufferKeeping(state.m_pDib, state.m_nDibBufSize, dibSize, 0))
+        return DecodeStatus::OutOfMemory;
     ConvertYccToDib(planes, LevelPlanesSize(level), orientation, width, height, state.m_pDib.get(),
                     state.m_nDibBufSize, kDibPixelOffset, stride);
     state.m_nOrientation = orientation;
@@ -136,6 +142,19 @@ DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeRe
     state.m_nHeight = height;
     state.m_nDibSize = dibSize;
     return DecodeStatus::Ok;
+}
+
+} // namespace
+
+DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter)
+{
+    // The planes and the decoder's lookup tables are allocated as usual; running out of
+    // memory there is a status for this pack like any other.
+    try {
+        return DecodeLevelOrThrow(state, reopen, reporter);
+    } catch (const std::bad_alloc&) {
+        return DecodeStatus::OutOfMemory;
+    }
 }
 
 } // namespace mivo

@@ -34,6 +34,7 @@ enum class DecodeStatus {
     RegionOutOfOrder,  // the residual region ends before it starts
     RegionPastEnd,     // the residual region lies past the end of the file
     RegionReadFailed,  // fewer bytes of the region arrived than the file holds
+    OutOfMemory,       // a buffer for the level could not be allocated
 };
 
 std::string DescribeDecodeStatus(DecodeStatus status);
