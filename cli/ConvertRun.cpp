@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <thread>
 
 namespace mivo::cli {
@@ -68,7 +69,12 @@ int RunConversion(const Options& options, Console& console)
         for (size_t i = next++; i < jobs.size(); i = next++) {
             const Job& job = jobs[i];
             console.Started(*job.pack);
-            const ConvertResult r = converter.Convert(*job.pack, job.outputPath, options.settings);
+            ConvertResult r;
+            try {
+                r = converter.Convert(*job.pack, job.outputPath, options.settings);
+            } catch (const std::bad_alloc&) {
+                r.error = "not enough memory to convert it"; // this pack only; the next may fit
+            }
             if (!r.notice.empty())
                 console.Notice(*job.pack + ": " + r.notice);
             switch (r.outcome) {

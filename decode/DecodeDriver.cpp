@@ -8,6 +8,7 @@
 #include "YccToDib.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace mivo {
@@ -59,6 +60,22 @@ DecodeStatus ReadRegion(PictureState& state, int32_t start, int32_t end, const P
     return DecodeStatus::Ok;
 }
 
+// A level is built once per pack, so its region's bytes are spent once its residuals
+// are added. Dropping them, the stored levels kept, means that a pack whose descriptors
+// claim a region of 128 MiB never holds it while the picture is converted, nor while
+// the next region is read.
+void ReleaseRegion(PictureState& state)
+{
+    if (state.m_nFileBufSize <= kBaseMinLength)
+        return;
+    std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[kBaseMinLength]);
+    if (!stored)
+        return; // keeping the larger buffer is no fault
+    std::memcpy(stored.get(), state.m_pFileBuf.get(), kBaseMinLength);
+    state.m_pFileBuf = std::move(stored);
+    state.m_nFileBufSize = kBaseMinLength;
+}
+
 struct Region {
     int32_t start;
     int32_t end;
@@ -104,6 +121,7 @@ DecodeStatus BuildHigherLevel(PictureState& state, ResolutionLevel level, const 
     AddHuffmanResiduals(state.m_pFileBuf.get() + region.start, region.end - region.start, planes.get(), planesSize,
                         size.width, size.height, reporter);
     done = true;
+    ReleaseRegion(state);
     return DecodeStatus::Ok;
 }
 

@@ -26,10 +26,11 @@ enum LoadError : int {
 // The state the loader reads and writes. The document and every conversion worker
 // each own one.
 struct PackLoaderState {
-    // Byte i mirrors byte i of the file, for the bytes read so far: the stored levels at
-    // load, a residual region when its level is first built. It grows only as far as
-    // those bytes need (the descriptors address at most 65,535 sectors), never to the
-    // file length, so a huge or sparse file costs no more than a normal one.
+    // Byte i mirrors byte i of the file, for the bytes that are needed: the stored
+    // levels from the load on, a residual region while its level is first built. It
+    // grows only as far as those bytes need (the descriptors address at most 65,535
+    // sectors), never to the file length, so a huge or sparse file costs no more than a
+    // normal one.
     std::unique_ptr<uint8_t[]> m_pFileBuf;
     int32_t m_nFileBufSize = 0; // capacity of m_pFileBuf
     int64_t m_nFileLength = 0;  // length of the loaded file

@@ -18,14 +18,14 @@ first_core=${MIVO_FUZZ_FIRST_CORE:-0}
 
 common=(-G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DMIVO_FUZZ=ON -DMIVO_WITH_UI=OFF
         -DMIVO_WITH_BENCH=OFF -DMIVO_PARTS=)
-cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_SANITIZE=ON >/dev/null
+cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -g -DNDEBUG" -DMIVO_SANITIZE=ON >/dev/null
 cmake --build build-fuzz -j 6 --target "${targets[@]/#/fuzz_}"
 
 pids=()
 core=$first_core
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t" "build-fuzz/findings/$t"
-  cp -n "tests/fuzz/corpus/$t"/* "build-fuzz/corpus/$t/"
+  cp -n "tests/fuzz/corpus/$t"/* "build-fuzz/corpus/$t/" 2>/dev/null || true
   case $t in
     loader) max_len=8192 ;;
     residual) max_len=16384 ;;

@@ -19,6 +19,7 @@ struct RunResult {
 struct RunLimits {
     int64_t fileSizeLimit = -1; // bytes any one file may grow to (a full disk, in effect)
     bool stderrOnTerminal = false; // stderr on a pseudo-terminal, captured all the same
+    int64_t memoryLimit = -1; // bytes of address space the converter may use
 };
 
 // A fresh folder per test, the converter run inside it, and the packs made at build time.
