@@ -271,10 +271,9 @@ TEST(DriverHigherLevels, ReadOncePerPackAndAgainForTheNext)
     for (ResolutionLevel level : {4, 5, 4, 5, 3, 5, 1})
         ASSERT_EQ(pack.Decode(level), DecodeStatus::Ok) << "level " << level;
     EXPECT_EQ(pack.opener.calls, 2);
-    EXPECT_EQ(std::memcmp(pack.state.m_pFileBuf.get() + k4BaseRegionOffset, pack.bytes.data() + k4BaseRegionOffset,
-                          pack.bytes.size() - k4BaseRegionOffset),
-              0)
-        << "the pack buffer mirrors the file";
+    // Each region is dropped once spent: the buffer is back to the stored levels.
+    EXPECT_EQ(pack.state.m_nFileBufSize, kBaseMinLength);
+    EXPECT_EQ(std::memcmp(pack.state.m_pFileBuf.get(), pack.bytes.data(), kBaseMinLength), 0);
 
     pack.bytes = MakePack({.residual4Base = -9, .residual16Base = 3});
     pack.Load();

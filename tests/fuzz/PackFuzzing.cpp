@@ -93,10 +93,11 @@ bool LoadAndCheck(PackLoaderState& state, std::span<const uint8_t> bytes, int64_
     // Exactly the read size, or the larger buffer kept from before.
     if (state.m_nFileBufSize != std::max(readSize, capacityBefore) || state.m_nFileLength != length)
         return false;
-    std::vector<uint8_t> front(static_cast<size_t>(readSize));
-    testpack::SparsePackFile reference(bytes, length);
-    reference.Read(front.data(), readSize);
-    return std::memcmp(front.data(), state.m_pFileBuf.get(), front.size()) == 0;
+    // The front as the file holds it: the input's bytes, then zeros.
+    static const std::vector<uint8_t> zeros(kBaseMinLength, 0);
+    const size_t fromBytes = std::min(bytes.size(), static_cast<size_t>(readSize));
+    return std::memcmp(bytes.data(), state.m_pFileBuf.get(), fromBytes) == 0 &&
+           std::memcmp(zeros.data(), state.m_pFileBuf.get() + fromBytes, readSize - fromBytes) == 0;
 }
 
 } // namespace
@@ -118,7 +119,9 @@ bool RunLoader(std::span<const uint8_t> input)
     std::vector<uint8_t> bytes(kSignatureOffset + (input.size() - kControl), 0);
     std::copy(input.begin() + kControl, input.end(), bytes.begin() + kSignatureOffset);
 
-    PackLoaderState state;
+    // Kept from input to input like the pipeline's (a fresh buffer for each input would
+    // cost more than the load); the second load then tries a reused buffer too.
+    static PackLoaderState state;
     if (!LoadAndCheck(state, bytes, length, faults, faultyRead))
         return false;
     if (secondLength != 0)
