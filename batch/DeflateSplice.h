@@ -14,6 +14,6 @@ inline constexpr size_t kDeflateSpliceExtra = 5;
 // it to a byte boundary, as a sync flush would. The buffer must hold size +
 // kDeflateSpliceExtra bytes. Returns the new size, or 0, leaving the bytes as they were,
 // when they are not exactly one well-formed deflate stream.
-size_t OpenDeflateStreamEnd(uint8_t* stream, size_t size);
+[[nodiscard]] size_t OpenDeflateStreamEnd(uint8_t* stream, size_t size);
 
 } // namespace mivo

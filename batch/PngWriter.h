@@ -45,7 +45,7 @@ struct PngSettings {
 
 // Writes the whole file into out. False when the source or a chunk is malformed, memory
 // runs out, or out fails; problem says which, unless out has its own error.
-bool WritePngImage(const PngSource& source, const PngSettings& settings, OutputFile& out, std::string& problem);
+[[nodiscard]] bool WritePngImage(const PngSource& source, const PngSettings& settings, OutputFile& out, std::string& problem);
 
 // The standard chunks of colour information and text. Values of the ones that fail
 // (nullopt) would not be valid PNG.
