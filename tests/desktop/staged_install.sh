@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into temporary DESTDIRs and checks what a desktop sees there: exactly
 # the expected files, a valid desktop entry, the MIME rule typing a pack without its
-# extension, the thumbnailer entry, and the plugin read by a Qt program.
+# extension, the thumbnailer entry, the plugin read by a Qt program; and the Debian package.
 # Usage: staged_install.sh BUILD_DIR PROBE MAKE_PACK QT_PLUGIN_SUBDIR
 set -euo pipefail
 build=$1 probe=$2 make_pack=$3 plugins=$4
@@ -74,6 +74,22 @@ fi
 # The installed plugin, found through Qt's plugin path as an application finds it.
 read_back=$(QT_PLUGIN_PATH="$stage/usr/$plugins" "$probe" read "$work/IMG0001") || fail "staged plugin cannot read a pack"
 [ "$read_back" = "pcd 512x768 3" ] || fail "staged plugin read '$read_back', not 'pcd 512x768 3'"
+
+# The Debian package: the same files, its dependencies worked out from what they link.
+if (cd "$work" && cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1); then
+  deb=$(ls "$work"/deb/*.deb)
+  diff <(printf '%s\n' "${expected[@]}" | sort) <(dpkg-deb -c "$deb" | awk '$6 !~ /\/$/ { sub("^\\./", "", $6); print $6 }' | sort) \
+    || fail "the package's files differ from the list above"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for lib in libqt6gui6 libqt6widgets6 libpng16-16 libc6; do
+    [[ $depends == *"$lib "* ]] || fail "package does not depend on $lib: $depends"
+  done
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/thumbnailers/mivo.thumbnailer \
+    | grep -qxF 'Exec=/usr/bin/mivo-thumbnailer -s %s %i %o' || fail "the package's thumbnailer entry does not name /usr/bin"
+else
+  cat "$work/cpack.log" >&2
+  fail "cpack -G DEB failed"
+fi
 
 [ $failed -eq 0 ] && echo "staged install: all checks passed"
 exit $failed
