@@ -30,7 +30,7 @@ public:
 
     bool Failed() const { return m_errno >= 0; }
     // Flushes, closes and renames the file into place; on failure removes it.
-    bool Commit(FileError& error);
+    [[nodiscard]] bool Commit(FileError& error);
 
     const std::string& Path() const { return m_path; }
 

@@ -36,11 +36,20 @@ private:
     ResolutionLevel m_damaged = 0;
 };
 
-ConvertResult Failure(std::string error)
+ConvertResult Failure(std::string error, int code = 0, std::string failedFile = {}, std::string systemCause = {})
 {
     ConvertResult result;
     result.error = std::move(error);
+    result.code = code;
+    result.failedFile = std::move(failedFile);
+    result.systemCause = std::move(systemCause);
     return result;
+}
+
+ConvertResult WriteFailure(const std::string& outputPath, const FileError& fileError)
+{
+    return Failure("cannot write " + outputPath + ": " + fileError.Describe(), fileError.code, outputPath,
+                   fileError.cause);
 }
 
 } // namespace
@@ -49,10 +58,11 @@ ConvertResult PackConverter::Convert(const std::string& packPath, const std::str
                                      const ConvertSettings& settings)
 {
     ConvertResult result;
-    std::string error;
+    PackOpenError error;
     std::unique_ptr<PackFile> file = OpenPack(packPath, m_state, NeededFileLength(settings.level), error);
     if (!file)
-        return Failure(error);
+        return Failure(error.text, error.code, error.systemCause.empty() ? std::string() : packPath,
+                       error.systemCause);
 
     const ResolutionLevel level = ChooseLevel(settings.level, m_state.m_nMaxLevel);
     if (settings.level.kind == LevelRequest::Kind::Level && settings.level.level > level)
@@ -63,7 +73,7 @@ ConvertResult PackConverter::Convert(const std::string& packPath, const std::str
     FileError fileError;
     std::unique_ptr<OutputFile> out = OutputFile::Create(outputPath, fileError);
     if (!out)
-        return Failure("cannot write " + outputPath + ": " + fileError.Describe());
+        return WriteFailure(outputPath, fileError);
 
     m_state.m_nLevel = level;
     CollectingReporter reporter;
@@ -91,7 +101,7 @@ ConvertResult PackConverter::Convert(const std::string& packPath, const std::str
     if (!dib)
         return Failure("the decoded picture is malformed");
     if (!WriteImage(*out, settings.format, *dib, settings.write, m_rows, fileError))
-        return Failure("cannot write " + outputPath + ": " + fileError.Describe());
+        return WriteFailure(outputPath, fileError);
 
     result.outcome = ConvertResult::Outcome::Written;
     result.level = level;

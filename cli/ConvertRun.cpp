@@ -61,6 +61,11 @@ int RunConversion(const Options& options, Console& console)
         jobs.push_back({&pack, OutputPath(options.outputDir, name)});
     }
 
+    const size_t workers = std::min(jobs.size(), static_cast<size_t>(std::max(options.jobs, 1)));
+    // Cores that no pack keeps busy (fewer packs than jobs) share each picture's compression.
+    ConvertSettings settings = options.settings;
+    settings.write.compressThreads = std::max(1, options.jobs / static_cast<int>(std::max<size_t>(workers, 1)));
+
     console.SetTotal(static_cast<int>(jobs.size()));
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
@@ -71,7 +76,7 @@ int RunConversion(const Options& options, Console& console)
             console.Started(*job.pack);
             ConvertResult r;
             try {
-                r = converter.Convert(*job.pack, job.outputPath, options.settings);
+                r = converter.Convert(*job.pack, job.outputPath, settings);
             } catch (const std::bad_alloc&) {
                 r.error = "not enough memory to convert it"; // this pack only; the next may fit
             }
@@ -91,7 +96,6 @@ int RunConversion(const Options& options, Console& console)
             console.Finished();
         }
     };
-    const size_t workers = std::min(jobs.size(), static_cast<size_t>(std::max(options.jobs, 1)));
     if (workers <= 1) {
         work();
     } else {
