@@ -60,6 +60,11 @@ int RunConversion(const Options& options, Console& console)
         jobs.push_back({&pack, OutputPath(options.outputDir, name)});
     }
 
+    const size_t workers = std::min(jobs.size(), static_cast<size_t>(std::max(options.jobs, 1)));
+    // Cores that no pack keeps busy (fewer packs than jobs) share each picture's compression.
+    ConvertSettings settings = options.settings;
+    settings.write.compressThreads = std::max(1, options.jobs / static_cast<int>(std::max<size_t>(workers, 1)));
+
     console.SetTotal(static_cast<int>(jobs.size()));
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
@@ -68,7 +73,7 @@ int RunConversion(const Options& options, Console& console)
         for (size_t i = next++; i < jobs.size(); i = next++) {
             const Job& job = jobs[i];
             console.Started(*job.pack);
-            const ConvertResult r = converter.Convert(*job.pack, job.outputPath, options.settings);
+            const ConvertResult r = converter.Convert(*job.pack, job.outputPath, settings);
             if (!r.notice.empty())
                 console.Notice(*job.pack + ": " + r.notice);
             switch (r.outcome) {
@@ -85,7 +90,6 @@ int RunConversion(const Options& options, Console& console)
             console.Finished();
         }
     };
-    const size_t workers = std::min(jobs.size(), static_cast<size_t>(std::max(options.jobs, 1)));
     if (workers <= 1) {
         work();
     } else {
