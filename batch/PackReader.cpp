@@ -45,18 +45,25 @@ std::unique_ptr<PackFile> OpenPack(const std::string& path, PackLoaderState& sta
         error = fileError.Describe();
         return nullptr;
     }
+    if (!LoadOpenPack(*file, state, neededLength, error))
+        return nullptr;
+    return file;
+}
+
+bool LoadOpenPack(PackFile& file, PackLoaderState& state, int64_t neededLength, std::string& error)
+{
     int code = kLoadOk;
     if (neededLength >= 0) {
-        FrontOfFile front(*file, neededLength);
+        FrontOfFile front(file, neededLength);
         code = LoadImagePack(state, front);
     } else {
-        code = LoadImagePack(state, *file);
+        code = LoadImagePack(state, file);
     }
     if (code != kLoadOk) {
         error = DescribeLoadError(code) + " (" + FormatFileInvalid(code) + ")";
-        return nullptr;
+        return false;
     }
-    return file;
+    return true;
 }
 
 } // namespace mivo

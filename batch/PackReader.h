@@ -17,4 +17,8 @@ namespace mivo {
 std::unique_ptr<PackFile> OpenPack(const std::string& path, PackLoaderState& state, int64_t neededLength,
                                    std::string& error);
 
+// The same for a pack that is already open (one inside a disc image, say): false, with
+// error set, when it does not load.
+bool LoadOpenPack(PackFile& file, PackLoaderState& state, int64_t neededLength, std::string& error);
+
 } // namespace mivo

@@ -16,15 +16,21 @@ constexpr int kMaxQuality = 100;
 constexpr int kMinTrimLevel = 0;
 constexpr int kMaxTrimLevel = 32;
 
-enum LongOnly : int { kOptInfo = 256, kOptQuiet, kOptVersion };
+enum LongOnly : int { kOptInfo = 256, kOptQuiet, kOptVersion, kOptTrim, kOptOverwrite, kOptSkipExisting, kOptFallback };
 
-constexpr const char* kShortOptions = ":o:l:f:q:t::j:h";
+constexpr const char* kShortOptions = ":o:l:f:q:t:j:hrn";
 const option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'}, {"level", required_argument, nullptr, 'l'},
     {"format", required_argument, nullptr, 'f'}, {"quality", required_argument, nullptr, 'q'},
-    {"trim", optional_argument, nullptr, 't'},   {"jobs", required_argument, nullptr, 'j'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"info", no_argument, nullptr, kOptInfo},    {"quiet", no_argument, nullptr, kOptQuiet},
     {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, kOptVersion},
+    // Whole discs and archives.
+    {"trim", no_argument, nullptr, kOptTrim},    {"trim-level", required_argument, nullptr, 't'},
+    {"recursive", no_argument, nullptr, 'r'},    {"dry-run", no_argument, nullptr, 'n'},
+    {"overwrite", no_argument, nullptr, kOptOverwrite},
+    {"skip-existing", no_argument, nullptr, kOptSkipExisting},
+    {"fallback", no_argument, nullptr, kOptFallback},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -92,11 +98,26 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv)
             if (!ParseInt(value, kMinQuality, kMaxQuality, o.settings.write.jpegQuality))
                 return UsageError("--quality needs a number from 1 to 100, not '" + value + "'");
             break;
+        // Whole discs and archives.
+        case kOptTrim: o.settings.trim = true; break;
         case 't':
+            // A trim level only means something with the trim, so it turns the trim on.
             o.settings.trim = true;
-            if (optarg && !ParseInt(value, kMinTrimLevel, kMaxTrimLevel, o.settings.trimLevel))
-                return UsageError("--trim needs a trim level from 0 to 32, not '" + value + "'");
+            if (!ParseInt(value, kMinTrimLevel, kMaxTrimLevel, o.settings.trimLevel))
+                return UsageError("--trim-level needs a number from 0 to 32, not '" + value + "'");
             break;
+        case 'r': o.recursive = true; break;
+        case 'n': o.dryRun = true; break;
+        case kOptOverwrite:
+        case kOptSkipExisting: {
+            const auto wanted = c == kOptOverwrite ? Options::Existing::Overwrite : Options::Existing::Skip;
+            if (o.existing != Options::Existing::Refuse && o.existing != wanted)
+                return UsageError("--overwrite and --skip-existing exclude each other");
+            o.existing = wanted;
+            break;
+        }
+        case kOptFallback: o.settings.fallback = true; break;
+
         case 'j':
             if (!ParseInt(value, 1, kMaxJobs, o.jobs))
                 return UsageError("--jobs needs a number from 1 to 1024, not '" + value + "'");
@@ -107,7 +128,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv)
         case kOptVersion: parsed.action = ParsedCommandLine::Action::Version; return parsed;
         case ':': return UsageError(std::string(argv[optind - 1]) + " needs a value");
         default: {
-            const std::string option = optopt ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
+            if (std::string_view(argv[optind - 1]).starts_with("--trim="))
+                return UsageError("--trim takes no value; give the level with --trim-level N or -t N");
+            const bool shortOption = optopt > 0 && optopt < kOptInfo && argv[optind - 1][1] != '-';
+            const std::string option =
+                shortOption ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1]);
             return UsageError("unknown option " + option);
         }
         }

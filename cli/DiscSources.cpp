@@ -1,0 +1,18 @@
+// Disc images as sources of packs.
+#include "PackSources.h"
+
+namespace mivo::cli {
+
+void GatherDisc(const std::string& path, Gathered& gathered, Console& console)
+{
+    console.Error(path + ": disc images cannot be read yet");
+    gathered.failed.push_back(path);
+}
+
+std::unique_ptr<DiscSource> OpenDiscSource(const std::string&, std::string& error)
+{
+    error = "disc images cannot be read yet";
+    return nullptr;
+}
+
+} // namespace mivo::cli
