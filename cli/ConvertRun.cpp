@@ -189,7 +189,6 @@ int RunConversion(const Options& options, Console& console)
     std::atomic<size_t> started{0};
     auto work = [&] {
         PackConverter converter;
-        std::vector<std::unique_ptr<DiscSource>> discs(gathered.discs.size());
         for (size_t i = next++; i < jobs.size(); i = next++) {
             if (InterruptSignal() != 0)
                 break;
@@ -204,10 +203,8 @@ int RunConversion(const Options& options, Console& console)
             } else if (item.disc < 0) {
                 r = converter.Convert(item.path, job.outputPath, settings);
             } else {
-                std::unique_ptr<DiscSource>& disc = discs[static_cast<size_t>(item.disc)];
-                if (!disc)
-                    disc = OpenDiscSource(gathered.discs[static_cast<size_t>(item.disc)], error);
-                std::unique_ptr<PackFile> file = disc ? disc->OpenFile(item.discFile, error) : nullptr;
+                std::unique_ptr<PackFile> file =
+                    gathered.discs[static_cast<size_t>(item.disc)]->OpenFile(item.discFile, error);
                 if (file)
                     r = converter.Convert(*file, job.outputPath, settings);
                 else

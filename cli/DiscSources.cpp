@@ -9,10 +9,4 @@ void GatherDisc(const std::string& path, Gathered& gathered, Console& console)
     gathered.failed.push_back(path);
 }
 
-std::unique_ptr<DiscSource> OpenDiscSource(const std::string&, std::string& error)
-{
-    error = "disc images cannot be read yet";
-    return nullptr;
-}
-
 } // namespace mivo::cli

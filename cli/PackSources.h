@@ -11,17 +11,14 @@
 
 namespace mivo::cli {
 
-// A disc image a run reads packs from. Each worker opens its own.
+// A disc image a run reads packs from, shared by the workers.
 class DiscSource {
 public:
     virtual ~DiscSource() = default;
     // The pack at index of the files listed when the image was gathered; null, with
-    // error set, when it cannot be read.
-    virtual std::unique_ptr<PackFile> OpenFile(size_t index, std::string& error) = 0;
+    // error set, when it cannot be read. Safe on any thread.
+    virtual std::unique_ptr<PackFile> OpenFile(size_t index, std::string& error) const = 0;
 };
-
-// Opens the image at path again, for one worker.
-std::unique_ptr<DiscSource> OpenDiscSource(const std::string& path, std::string& error);
 
 struct PackItem {
     std::string name;         // in lines: the path, or IMAGE/PATH/ON/DISC
@@ -34,7 +31,7 @@ struct PackItem {
 
 struct Gathered {
     std::vector<PackItem> items; // in the order of the arguments, each folder sorted
-    std::vector<std::string> discs; // paths of the disc images
+    std::vector<std::shared_ptr<const DiscSource>> discs;
     std::vector<std::string> failed; // arguments and folders that could not be read
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <regex>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -53,6 +54,32 @@ struct Terminal {
             ::close(master);
     }
 };
+
+// Moves the summary (its line and the failed packs after it) from err into summary.
+void SplitSummary(RunResult& r)
+{
+    // On a terminal the progress line is rubbed out just before it, on the same line.
+    static const std::string kRubOut = "\r\033[K";
+    static const std::regex summaryLine(R"(^(\d+ converted, \d+ failed, \d+ skipped|dry run: ).*)");
+    static const std::regex seconds(R"( in \d+\.\d s)");
+    size_t start = std::string::npos;
+    for (size_t at = 0; at < r.err.size();) {
+        const size_t end = r.err.find('\n', at);
+        const size_t next = end == std::string::npos ? r.err.size() : end + 1;
+        const size_t rubOut = r.err.rfind(kRubOut, next - 1);
+        const size_t from = rubOut != std::string::npos && rubOut >= at ? rubOut + kRubOut.size() : at;
+        std::string text = r.err.substr(from, next - from);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) // a terminal ends lines with \r\n
+            text.pop_back();
+        if (std::regex_match(text, summaryLine))
+            start = from;
+        at = next;
+    }
+    if (start == std::string::npos)
+        return;
+    r.summary = std::regex_replace(r.err.substr(start), seconds, " in T s");
+    r.err.resize(start);
+}
 
 } // namespace
 
@@ -109,7 +136,8 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
     }
     // Everything the child needs is made before fork: between fork and exec it only
     // calls what is safe there.
-    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int outFd = limits.stdoutPath.empty() ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                                                : ::open(limits.stdoutPath.c_str(), O_WRONLY | O_CLOEXEC);
     const int errFd = limits.stderrOnTerminal ? ::open(terminal.slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)
                                               : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (outFd < 0 || errFd < 0) {
@@ -125,7 +153,8 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
             ::_exit(126);
         if (limits.fileSizeLimit >= 0) {
             // Writes past the limit then fail with EFBIG instead of ending the process.
-            ::signal(SIGXFSZ, SIG_IGN);
+            if (!limits.fileSizeSignal)
+                ::signal(SIGXFSZ, SIG_IGN);
             const rlimit lim{static_cast<rlim_t>(limits.fileSizeLimit), static_cast<rlim_t>(limits.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &lim);
         }
@@ -140,8 +169,9 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
         return result;
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadText(outPath);
+    result.out = limits.stdoutPath.empty() ? ReadText(outPath) : "";
     result.err = limits.stderrOnTerminal ? terminal.Drain() : ReadText(errPath);
+    SplitSummary(result);
     fs::remove(outPath);
     fs::remove(errPath);
     return result;
