@@ -43,14 +43,14 @@ long NameLimit(const std::string& folder)
 // ".NAME.PID-N.part" beside the output: hidden, and unique among the workers of a run
 // and among runs that write into the same folder. NAME is cut, on a character boundary,
 // so that the temporary name fits wherever the output name does.
-std::string TempPathFor(const std::string& path, unsigned n)
+std::string TempPathFor(const std::string& path, long nameLimit, unsigned n)
 {
     const std::string folder = FolderOf(path);
     std::string name = path.substr(folder.size());
     char tailText[64];
     std::snprintf(tailText, sizeof tailText, ".%ld-%u.part", static_cast<long>(::getpid()), n);
     const std::string_view tail = tailText;
-    const auto limit = static_cast<size_t>(NameLimit(folder));
+    const auto limit = static_cast<size_t>(nameLimit);
     if (1 + name.size() + tail.size() > limit) {
         size_t keep = limit > 1 + tail.size() ? limit - 1 - tail.size() : 1;
         while (keep > 1 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
@@ -135,8 +135,14 @@ int RemoveStaleTemporaries(const std::string& folder, std::chrono::seconds minAg
 
 std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, FileError& error, ExistingOutput existing)
 {
+    const std::string folder = FolderOf(path);
+    const long nameLimit = NameLimit(folder);
+    if (static_cast<long>(path.size() - folder.size()) > nameLimit) {
+        error = MakeFileError(ENAMETOOLONG, FileAccess::Creating);
+        return nullptr;
+    }
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        std::string temp = TempPathFor(path, g_tempCounter.fetch_add(1));
+        std::string temp = TempPathFor(path, nameLimit, g_tempCounter.fetch_add(1));
         const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
         if (fd >= 0)
             return std::unique_ptr<OutputFile>(new OutputFile(fd, path, std::move(temp), existing));

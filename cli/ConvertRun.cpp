@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -294,7 +295,9 @@ int RunInfo(const Options& options, Console& console)
         for (const LevelContents& c : contents.levels)
             std::puts(LevelLine(c).c_str());
     }
-    std::fflush(stdout);
+    errno = 0;
+    if (std::fflush(stdout) != 0)
+        NoteStdoutError(errno);
     return anyFailed ? kExitSomeFailed : kExitAllDone;
 }
 

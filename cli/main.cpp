@@ -20,7 +20,7 @@ int CloseStdout(int status)
     errno = 0;
     const bool failed = std::ferror(stdout) != 0;
     if (std::fclose(stdout) != 0 || failed) {
-        const int e = errno;
+        const int e = mivo::cli::StdoutError() != 0 ? mivo::cli::StdoutError() : errno;
         std::fprintf(stderr, "mivo-convert: write error on standard output%s%s\n", e ? ": " : "",
                      e ? std::strerror(e) : "");
         return status == 0 ? 1 : status;

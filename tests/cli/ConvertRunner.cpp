@@ -164,7 +164,18 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
     ::close(outFd);
     ::close(errFd);
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+    bool ended = false;
+    if (pid > 0 && limits.signalAfterFirstLine != 0) {
+        // Polled, not timed: the signal goes out as soon as the first pack is reported.
+        while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid)) {
+            if (ReadText(outPath).find('\n') != std::string::npos) {
+                ::kill(pid, limits.signalAfterFirstLine);
+                break;
+            }
+            ::usleep(1000);
+        }
+    }
+    if (pid < 0 || (!ended && ::waitpid(pid, &status, 0) != pid)) {
         ADD_FAILURE() << "cannot run " << MIVO_CONVERT;
         return result;
     }

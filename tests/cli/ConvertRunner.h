@@ -22,6 +22,7 @@ struct RunLimits {
     bool stderrOnTerminal = false; // stderr on a pseudo-terminal, captured all the same
     bool fileSizeSignal = false;   // past the limit the kernel sends SIGXFSZ, as under prlimit --fsize
     std::string stdoutPath;        // instead of a file of the test's (such as /dev/full)
+    int signalAfterFirstLine = 0;  // sent once the first line is on stdout
 
     static RunLimits FileSize(int64_t bytes, bool signal = false)
     {
@@ -34,6 +35,12 @@ struct RunLimits {
     {
         RunLimits l;
         l.stderrOnTerminal = true;
+        return l;
+    }
+    static RunLimits Interrupt(int signal)
+    {
+        RunLimits l;
+        l.signalAfterFirstLine = signal;
         return l;
     }
     static RunLimits Stdout(std::string path)
