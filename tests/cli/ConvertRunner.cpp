@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
-#include <regex>
+#include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -55,29 +55,46 @@ struct Terminal {
     }
 };
 
+bool IsSummaryLine(const std::string& line)
+{
+    size_t digits = 0;
+    while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits])))
+        ++digits;
+    return line.starts_with("dry run: ") || (digits > 0 && line.compare(digits, 12, " converted, ") == 0);
+}
+
+// " in 4.1 s" becomes " in T s", so that tests can compare the whole summary.
+std::string WithoutSeconds(std::string text)
+{
+    const size_t in = text.find(" in ");
+    if (in == std::string::npos)
+        return text;
+    size_t end = in + 4;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
+        ++end;
+    if (end > in + 4 && text.compare(end, 2, " s") == 0)
+        text.replace(in + 4, end - in - 4, "T");
+    return text;
+}
+
 // Moves the summary (its line and the failed packs after it) from err into summary.
 void SplitSummary(RunResult& r)
 {
     // On a terminal the progress line is rubbed out just before it, on the same line.
     static const std::string kRubOut = "\r\033[K";
-    static const std::regex summaryLine(R"(^(\d+ converted, \d+ failed, \d+ skipped|dry run: ).*)");
-    static const std::regex seconds(R"( in \d+\.\d s)");
     size_t start = std::string::npos;
     for (size_t at = 0; at < r.err.size();) {
         const size_t end = r.err.find('\n', at);
         const size_t next = end == std::string::npos ? r.err.size() : end + 1;
         const size_t rubOut = r.err.rfind(kRubOut, next - 1);
         const size_t from = rubOut != std::string::npos && rubOut >= at ? rubOut + kRubOut.size() : at;
-        std::string text = r.err.substr(from, next - from);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) // a terminal ends lines with \r\n
-            text.pop_back();
-        if (std::regex_match(text, summaryLine))
+        if (IsSummaryLine(r.err.substr(from, next - from)))
             start = from;
         at = next;
     }
     if (start == std::string::npos)
         return;
-    r.summary = std::regex_replace(r.err.substr(start), seconds, " in T s");
+    r.summary = WithoutSeconds(r.err.substr(start));
     r.err.resize(start);
 }
 
