@@ -28,7 +28,7 @@ struct WriteOptions {
 
 // Writes the picture into out and commits it; rows is the caller's scratch buffer, reused
 // from picture to picture. On failure no file of out's name has changed.
-bool WriteImage(OutputFile& out, ImageFormat format, const DibView& dib, const WriteOptions& options,
+[[nodiscard]] bool WriteImage(OutputFile& out, ImageFormat format, const DibView& dib, const WriteOptions& options,
                 std::vector<uint8_t>& rows, FileError& error);
 
 } // namespace mivo

@@ -12,10 +12,10 @@
 namespace mivo {
 
 // The DibImage bytes unchanged: what the viewer saves.
-bool WriteBmp(const DibView& dib, OutputFile& out, std::string& problem);
-bool WritePng(const DibView& dib, OutputFile& out, std::string& problem);
+[[nodiscard]] bool WriteBmp(const DibView& dib, OutputFile& out, std::string& problem);
+[[nodiscard]] bool WritePng(const DibView& dib, OutputFile& out, std::string& problem);
 // Lossless: deflate with horizontal differencing. rows: scratch for one strip of RGB rows.
-bool WriteTiff(const DibView& dib, OutputFile& out, std::vector<uint8_t>& rows, std::string& problem);
-bool WriteJpeg(const DibView& dib, int quality, OutputFile& out, std::string& problem);
+[[nodiscard]] bool WriteTiff(const DibView& dib, OutputFile& out, std::vector<uint8_t>& rows, std::string& problem);
+[[nodiscard]] bool WriteJpeg(const DibView& dib, int quality, OutputFile& out, std::string& problem);
 
 } // namespace mivo

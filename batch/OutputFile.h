@@ -40,7 +40,7 @@ public:
     bool Failed() const { return m_errno >= 0; }
     // Flushes, syncs, closes and renames the file into place, then syncs the folder; on
     // failure removes it.
-    bool Commit(FileError& error);
+    [[nodiscard]] bool Commit(FileError& error);
     // After a failed Commit with ExistingOutput::Keep: a file of the name was there.
     bool NameTaken() const { return m_nameTaken; }
 

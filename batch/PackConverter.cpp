@@ -36,11 +36,20 @@ private:
     ResolutionLevel m_damaged = 0;
 };
 
-ConvertResult Failure(std::string error)
+ConvertResult Failure(std::string error, int code = 0, std::string failedFile = {}, std::string systemCause = {})
 {
     ConvertResult result;
     result.error = std::move(error);
+    result.code = code;
+    result.failedFile = std::move(failedFile);
+    result.systemCause = std::move(systemCause);
     return result;
+}
+
+ConvertResult WriteFailure(const std::string& outputPath, const FileError& fileError)
+{
+    return Failure("cannot write " + outputPath + ": " + fileError.Describe(), fileError.code, outputPath,
+                   fileError.cause);
 }
 
 } // namespace
@@ -48,18 +57,19 @@ ConvertResult Failure(std::string error)
 ConvertResult PackConverter::Convert(const std::string& packPath, const std::string& outputPath,
                                      const ConvertSettings& settings)
 {
-    std::string error;
+    PackOpenError error;
     std::unique_ptr<PackFile> file = OpenPack(packPath, m_state, NeededFileLength(settings.level), error);
     if (!file)
-        return Failure(error);
+        return Failure(error.text, error.code, error.systemCause.empty() ? std::string() : packPath,
+                       error.systemCause);
     return ConvertLoaded(*file, outputPath, settings);
 }
 
 ConvertResult PackConverter::Convert(PackFile& pack, const std::string& outputPath, const ConvertSettings& settings)
 {
-    std::string error;
+    PackOpenError error;
     if (!LoadOpenPack(pack, m_state, NeededFileLength(settings.level), error))
-        return Failure(error);
+        return Failure(error.text, error.code);
     return ConvertLoaded(pack, outputPath, settings);
 }
 
@@ -76,7 +86,7 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
     FileError fileError;
     std::unique_ptr<OutputFile> out = OutputFile::Create(outputPath, fileError, settings.existing);
     if (!out)
-        return Failure("cannot write " + outputPath + ": " + fileError.Describe());
+        return WriteFailure(outputPath, fileError);
 
     m_state.m_nLevel = level;
     CollectingReporter reporter;
@@ -101,7 +111,8 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
             return failed;
         }
         result.cleanLevel = clean;
-        result.notice = std::string(LevelName(level)) + " has " + cause + ": converting at " + LevelName(clean);
+        result.notice += std::string(result.notice.empty() ? "" : "; ") + LevelName(level) + " has " + cause +
+                         ": converting at " + LevelName(clean);
         level = clean;
     }
 
@@ -115,7 +126,7 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
     if (!dib)
         return Failure("the decoded picture is malformed");
     if (!WriteImage(*out, settings.format, *dib, settings.write, m_rows, fileError)) {
-        ConvertResult failed = Failure("cannot write " + outputPath + ": " + fileError.Describe());
+        ConvertResult failed = WriteFailure(outputPath, fileError);
         failed.outputExists = out->NameTaken();
         return failed;
     }

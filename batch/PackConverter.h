@@ -40,6 +40,12 @@ struct ConvertResult {
     int32_t height = 0;
     std::string notice; // something the user should know, such as a lower level than asked
     std::string error;  // the cause, in plain words, when Failed
+    // When Failed: the "File Invalid" code, the loader's or 11..16 for a file error (0 for
+    // a picture that cannot be built); for a file error also the file it concerns and the
+    // system's own explanation.
+    int code = 0;
+    std::string failedFile;
+    std::string systemCause;
 
     bool outputExists = false; // Failed because ExistingOutput::Keep met a file of the name
     // When residual data is damaged: the highest level that converts cleanly (a fallback
@@ -52,9 +58,11 @@ public:
     // Reads the pack once (its front part, then the residual regions the level needs),
     // decodes it, trims it if asked and writes outputPath, replacing any file of that
     // name only when the new one is complete.
-    ConvertResult Convert(const std::string& packPath, const std::string& outputPath, const ConvertSettings& settings);
+    [[nodiscard]] ConvertResult Convert(const std::string& packPath, const std::string& outputPath,
+                                        const ConvertSettings& settings);
     // The same for a pack opened elsewhere, such as a file inside a disc image.
-    ConvertResult Convert(PackFile& pack, const std::string& outputPath, const ConvertSettings& settings);
+    [[nodiscard]] ConvertResult Convert(PackFile& pack, const std::string& outputPath,
+                                        const ConvertSettings& settings);
 
     PictureState& State() { return m_state; }
 

@@ -3,6 +3,7 @@
 
 #include "DibImage.h"
 #include "GrowBuffer.h"
+#include "HuffmanResiduals.h"
 #include "PackLayout.h"
 #include "PlaneDoubling.h"
 #include "YccToDib.h"
@@ -28,6 +29,10 @@ std::string DescribeDecodeStatus(DecodeStatus status)
     case DecodeStatus::RegionOutOfOrder: return "the residual region of the level ends before it starts";
     case DecodeStatus::RegionPastEnd: return "the residual region of the level lies past the end of the file";
     case DecodeStatus::RegionReadFailed: return "the residual region of the level cannot be read";
+    case DecodeStatus::DoublingSizesMismatch:
+        return "internal error: the planes to double do not fit the size of the level";
+    case DecodeStatus::ConversionSizesMismatch:
+        return "internal error: the planes or the bitmap do not fit the size of the picture";
     }
     return "unknown error";
 }
@@ -54,17 +59,9 @@ DecodeStatus ReadRegion(PictureState& state, int32_t start, int32_t end, const P
     return DecodeStatus::Ok;
 }
 
-struct Region {
-    int32_t start;
-    int32_t end;
-};
-
-Region ResidualRegion(const PictureState& state, ResolutionLevel level)
+LevelDescriptor DescriptorOf(const PictureState& state, ResolutionLevel level)
 {
-    const LevelDescriptor d{state.m_pFileBuf.get() + DescriptorOffset(level)};
-    if (level == kLevel4Base)
-        return {k4BaseRegionOffset, d.SectorAt(3)};
-    return {d.SectorAt(3), d.SectorAt(5)};
+    return {state.m_pFileBuf.get() + DescriptorOffset(level)};
 }
 
 // Makes the planes of level 4 or 5 current, building them once per pack.
@@ -81,7 +78,7 @@ DecodeStatus BuildHigherLevel(PictureState& state, ResolutionLevel level, const 
             return lower;
     }
 
-    const Region region = ResidualRegion(state, level);
+    const RegionBounds region = ResidualRegionBounds(DescriptorOf(state, level), level);
     if (!done) {
         const DecodeStatus read = ReadRegion(state, region.start, region.end, reopen);
         if (read != DecodeStatus::Ok)
@@ -94,7 +91,8 @@ DecodeStatus BuildHigherLevel(PictureState& state, ResolutionLevel level, const 
         planes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(planesSize));
     const uint8_t* source = level == kLevel4Base ? state.m_pFileBuf.get() + kBasePlanesOffset
                                                  : state.m_p4BasePlanes.get();
-    InterpolatePlanes(source, LevelPlanesSize(level - 1), planes.get(), planesSize, size.width, size.height);
+    if (!InterpolatePlanes(source, LevelPlanesSize(level - 1), planes.get(), planesSize, size.width, size.height))
+        return DecodeStatus::DoublingSizesMismatch;
     reporter.BeginLevel(level);
     AddHuffmanResiduals(state.m_pFileBuf.get() + region.start, region.end - region.start, planes.get(), planesSize,
                         size.width, size.height, reporter);
@@ -120,17 +118,21 @@ DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeRe
         planes = level == kLevel4Base ? state.m_p4BasePlanes.get() : state.m_p16BasePlanes.get();
     }
 
-    const uint8_t orientation = LevelDescriptor{state.m_pFileBuf.get() + DescriptorOffset(level)}.Orientation();
-    const LevelSize stored = LevelStoredSize(level);
-    const bool turned = (orientation & 1) != 0;
-    const int32_t width = turned ? stored.height : stored.width;
-    const int32_t height = turned ? stored.width : stored.height;
+    const uint8_t orientation = DescriptorOf(state, level).Orientation();
+    const auto [width, height] = LevelDisplayedSize(level, orientation);
     const int32_t stride = DibStride(width);
     const auto dibSize = static_cast<int32_t>(DibSize(width, height));
 
     GrowBuffer(state.m_pDib, state.m_nDibBufSize, dibSize);
-    ConvertYccToDib(planes, LevelPlanesSize(level), orientation, width, height, state.m_pDib.get(),
-                    state.m_nDibBufSize, kDibPixelOffset, stride);
+    if (!ConvertYccToDib(planes, LevelPlanesSize(level), orientation, width, height, state.m_pDib.get(),
+                         state.m_nDibBufSize, kDibPixelOffset, stride)) {
+        // The buffer may have been grown for the new picture, so the old one is gone too.
+        state.m_pDib.reset();
+        state.m_nDibSize = 0;
+        state.m_nWidth = 0;
+        state.m_nHeight = 0;
+        return DecodeStatus::ConversionSizesMismatch;
+    }
     state.m_nOrientation = orientation;
     state.m_nWidth = width;
     state.m_nHeight = height;

@@ -2,7 +2,7 @@
 // demand, doubles, adds residuals, converts. The document and the converter both use it.
 #pragma once
 
-#include "HuffmanResiduals.h"
+#include "DecodeReporter.h"
 #include "ImagePackLoader.h"
 #include "PackFile.h"
 
@@ -27,13 +27,16 @@ struct PictureState : PackLoaderState {
     void FreeAll();
 };
 
-enum class DecodeStatus {
+enum class [[nodiscard]] DecodeStatus {
     Ok,
     BadLevel,          // outside 1..m_nMaxLevel, or nothing loaded
     ReopenFailed,      // the pack could not be opened again for its residual region
     RegionOutOfOrder,  // the residual region ends before it starts
     RegionPastEnd,     // the residual region lies past the end of the file
     RegionReadFailed,  // fewer bytes of the region arrived than the file holds
+    // A stage refused sizes that do not fit together: a mistake of ours, not of the pack.
+    DoublingSizesMismatch,
+    ConversionSizesMismatch, // the picture is dropped: m_pDib is null afterwards
 };
 
 std::string DescribeDecodeStatus(DecodeStatus status);
@@ -47,7 +50,8 @@ using PackOpener = std::function<std::unique_ptr<PackFile>()>;
 // picture stays and its fields are unchanged; only region bytes in the pack buffer, and
 // the level 4 planes built on the way to level 5, may have changed. Huffman problems
 // are reported through `reporter` and still give Ok, with the planes as they stand, and
-// that level is not decoded again for this pack.
+// that level is not decoded again for this pack. ConversionSizesMismatch is the one
+// exception to the rule above: it leaves no picture.
 DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter);
 
 } // namespace mivo

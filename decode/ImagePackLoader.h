@@ -35,7 +35,7 @@ struct PackLoaderState {
 };
 
 // Runs on a file positioned at its start; returns a LoadError code.
-int LoadImagePack(PackLoaderState& state, PackFile& file);
+[[nodiscard]] int LoadImagePack(PackLoaderState& state, PackFile& file);
 
 // "File Invalid %d" with the code.
 std::string FormatFileInvalid(int code);

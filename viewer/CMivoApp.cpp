@@ -11,13 +11,6 @@
 #include "RecentFileList.h"
 #include "WidgetPlatform.h"
 
-// The images live in a static library, whose resource initialiser the linker would
-// otherwise drop; the macro must be used outside any namespace.
-static void InitMivoResources()
-{
-    Q_INIT_RESOURCE(mivo);
-}
-
 namespace mivo {
 
 namespace {
@@ -39,7 +32,7 @@ QStringList CommandLineArguments(int argc, const char* const* argv)
 
 CMivoApp::CMivoApp(Platform* platform)
 {
-    InitMivoResources();
+    res::InitResources();
     if (!platform) {
         m_ownPlatform = std::make_unique<CWidgetPlatform>();
         platform = m_ownPlatform.get();

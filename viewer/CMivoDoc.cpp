@@ -104,8 +104,11 @@ int CMivoDoc::StepLevel(int step)
     m_nLevel += step;
     const DecodeStatus status = DecodeLevel();
     if (status != DecodeStatus::Ok) {
-        // The driver left the previous picture in place; the level goes back with it.
+        // The driver left the previous picture in place, unless it had to drop it; the
+        // level goes back with it.
         m_nLevel = before;
+        if (!m_pDib)
+            EmptyPicture();
         ShowMessage(QStringLiteral("Cannot show %1: %2.")
                         .arg(QString::fromLatin1(LevelName(before + step)),
                              QString::fromStdString(DescribeDecodeStatus(status))),

@@ -1,5 +1,6 @@
 // Each writer carries the bitmap's pixels in the displayed orientation, whatever the row
 // padding; and an output replaces an older file only when it is complete.
+#include "CaseNames.h"
 #include "DibImage.h"
 #include "ImageFormat.h"
 #include "ImageReadBack.h"
@@ -97,7 +98,10 @@ TEST_P(Writer, CarriesTheDisplayedPixels)
 INSTANTIATE_TEST_SUITE_P(FormatsAndPaddings, Writer,
                          ::testing::Combine(::testing::Values(ImageFormat::Bmp, ImageFormat::Png, ImageFormat::Tiff,
                                                               ImageFormat::Jpeg),
-                                            ::testing::Values(1, 5, 6, 7, 64)));
+                                            ::testing::Values(1, 5, 6, 7, 64)),
+                         test::NamedBy([](const std::tuple<ImageFormat, int>& c) {
+                             return test::Words(FormatExtension(std::get<0>(c)), "Width", std::get<1>(c));
+                         }));
 
 void WriteText(const std::string& path, const std::string& text)
 {
@@ -238,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TempNameCase{".IMG0001.png.1234.part", false}, TempNameCase{".IMG0001.png.12a4-0.part", false},
                       TempNameCase{".IMG0001.png.1234-.part", false}, TempNameCase{".notes.txt.1234-0.part", false},
                       TempNameCase{".png.1234-0.part", false}, TempNameCase{".IMG0001.png.1234-0.partial", false},
-                      TempNameCase{".IMG0001.PNG.1234-0.part", false}, TempNameCase{"", false}));
+                      TempNameCase{".IMG0001.PNG.1234-0.part", false}, TempNameCase{"", false}),
+    test::NamedBy([](const TempNameCase& c) { return c.name; }));
 
 TEST_F(OutputFileTest, StaleTemporariesGoOthersStay)
 {

@@ -1,5 +1,6 @@
 // mivo-convert on whole discs and archives: folder trees, mirrored output, existing
 // files, interrupts, stale temporaries, damaged higher levels and the summary.
+#include "CaseNames.h"
 #include "ConvertRunner.h"
 #include "HuffmanResiduals.h"
 #include "ImageReadBack.h"
@@ -188,7 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExistingCase{nullptr, 1, ": out/L1O0.bmp exists; --overwrite replaces it\n",
                                    "1 converted, 1 failed, 0 skipped in T s\n", false},
                       ExistingCase{"--overwrite", 0, "", "2 converted, 0 failed, 0 skipped in T s\n", true},
-                      ExistingCase{"--skip-existing", 0, ": out/L1O0.bmp exists; skipped\n", "1 converted, 0 failed, 1 skipped in T s\n", false}));
+                      ExistingCase{"--skip-existing", 0, ": out/L1O0.bmp exists; skipped\n",
+                                   "1 converted, 0 failed, 1 skipped in T s\n", false}),
+    test::NamedBy([](const ExistingCase& c) { return c.option ? c.option : "NoOption"; }));
 
 struct SignalCase {
     int signal;
@@ -227,7 +230,8 @@ TEST_P(Interrupted, StopsBetweenPacksWithoutTemporariesOrChanges)
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
                          ::testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143},
-                                           SignalCase{SIGHUP, 129}));
+                                           SignalCase{SIGHUP, 129}),
+                         test::NamedBy([](const SignalCase& c) { return sigabbrev_np(c.signal); }));
 
 void Age(const std::string& path, int seconds)
 {
@@ -317,7 +321,8 @@ TEST_P(DamagedLevel, FallbackWritesTheHighestCleanLevelAndSaysSo)
 INSTANTIATE_TEST_SUITE_P(Levels, DamagedLevel,
                          ::testing::Values(FallbackCase{"16Base", 5, 5, 4, "4base"},
                                            FallbackCase{"4Base of a 16Base pack", 5, 4, 3, "base"},
-                                           FallbackCase{"4Base", 4, 4, 3, "base"}));
+                                           FallbackCase{"4Base", 4, 4, 3, "base"}),
+                         test::CaseName());
 
 TEST_F(ConvertTest, SummaryListsTheFailuresAgainAndQuietKeepsOnlyThem)
 {
@@ -422,7 +427,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HarmCase{"file size signal", {"-r"}, RunLimits::FileSize(4096, true)},
                       HarmCase{"interrupt", {"-r", "-j", "1"}, RunLimits::Interrupt(SIGINT)},
                       HarmCase{"collision", {"-r", "disc/IMG0001.PCD", "disc/sub/IMG0001.PCD"}, {}},
-                      HarmCase{"skip existing", {"-r", "--skip-existing", "disc/IMG0003.PCD"}, {}}));
+                      HarmCase{"skip existing", {"-r", "--skip-existing", "disc/IMG0003.PCD"}, {}}),
+    test::CaseName());
 
 } // namespace
 } // namespace mivo::test

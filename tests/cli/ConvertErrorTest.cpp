@@ -1,5 +1,6 @@
 // How mivo-convert fails: broken packs, bad command lines, outputs that cannot be written.
 // A failing pack never stops the others, and never leaves a partial file behind.
+#include "CaseNames.h"
 #include "ConvertRunner.h"
 #include "HuffmanResiduals.h"
 #include "ImageReadBack.h"
@@ -114,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                        Save(p, b);
                    },
                    "cannot build 4Base: damaged residual data (residual region ends before its closing header); "
-                   "--fallback or -l base would convert it"}));
+                   "--fallback or -l base would convert it"}),
+    test::CaseName());
 
 struct UsageCase {
     std::vector<std::string> args;
@@ -156,7 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--trim=12", "x.pcd"}, "--trim takes no value; give the level with --trim-level N or -t N"},
         UsageCase{{"--overwrite", "--skip-existing", "x.pcd"}, "--overwrite and --skip-existing exclude each other"},
         UsageCase{{"-j", "0", "x.pcd"}, "--jobs needs a number from 1 to 1024, not '0'"},
-        UsageCase{{"--jobs", "many", "x.pcd"}, "--jobs needs a number from 1 to 1024, not 'many'"}));
+        UsageCase{{"--jobs", "many", "x.pcd"}, "--jobs needs a number from 1 to 1024, not 'many'"}),
+    test::NamedBy([](const UsageCase& c) {
+        std::string args = c.args.empty() ? "NoArguments" : "";
+        for (const std::string& arg : c.args)
+            args = test::Words(args, arg);
+        return args;
+    }));
 
 TEST_F(ConvertTest, HelpAndVersion)
 {
@@ -199,7 +207,8 @@ TEST_P(FullDisk, LeavesTheOlderFileAndNoPartialOne)
     EXPECT_EQ(ReadFileBytes(Path("out/L3O0." + ext)), (Bytes{'o', 'l', 'd', 'e', 'r'}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FullDisk, ::testing::Values("bmp", "png", "tiff", "jpeg"));
+INSTANTIATE_TEST_SUITE_P(Formats, FullDisk, ::testing::Values("bmp", "png", "tiff", "jpeg"),
+                         test::NamedBy([](const char* format) { return format; }));
 
 } // namespace
 } // namespace mivo::test

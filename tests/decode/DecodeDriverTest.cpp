@@ -129,7 +129,8 @@ TEST_P(DriverSizes, ExactBitmapPerLevelAndOrientation)
     EXPECT_EQ(pack.reporter.messages, std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Shifts, DriverSizes, testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Shifts, DriverSizes, testing::Values(0, 1, 2, 3),
+                         test::NamedBy([](int shift) { return test::Words("Shift", shift); }));
 
 void PutSector(uint8_t* at, int sector)
 {
@@ -235,6 +236,23 @@ TEST(DriverReusedBuffer, RegionPastShorterFileIsPastTheEnd)
     pack.Load();
     EXPECT_EQ(pack.Decode(kLevel4Base), DecodeStatus::RegionPastEnd);
     EXPECT_FALSE(pack.state.m_b4BaseDone);
+}
+
+// The file has grown on disk since it was loaded: the region now ends inside the file as
+// reopened, but past the pack buffer, which is only as long as the file was.
+TEST(DriverReusedBuffer, RegionPastTheBufferOfAFileThatHasGrownIsPastTheEnd)
+{
+    testpack::PackBuilder builder = BuildPack({.highest = kLevel4Base});
+    PutSector(builder.Descriptor(kLevel4Base) + 3, Sectors(builder) + 1);
+    Loaded pack(std::move(builder.Bytes()));
+    ASSERT_EQ(pack.state.m_nFileBufSize, static_cast<int32_t>(pack.bytes.size()));
+    std::vector<uint8_t> grown = pack.bytes;
+    grown.resize(grown.size() + 2 * kSectorSize, 0x5A);
+    pack.opener.bytes = grown;
+
+    EXPECT_EQ(pack.Decode(kLevel4Base), DecodeStatus::RegionPastEnd);
+    EXPECT_FALSE(pack.state.m_b4BaseDone);
+    EXPECT_EQ(pack.state.m_nFileBufSize, static_cast<int32_t>(pack.bytes.size()));
 }
 
 TEST(DriverHuffmanError, LevelIsKeptAndNotDecodedAgain)

@@ -43,7 +43,8 @@ void DecodeEveryLevel(std::span<const uint8_t> pack)
     const PackOpener reopen = [&] { return std::make_unique<MemoryPackFile>(pack); };
     for (ResolutionLevel level = 1; level <= state.m_nMaxLevel; ++level) {
         state.m_nLevel = level;
-        DecodeLevel(state, reopen, reporter);
+        // Every status is a fine answer to bad input; only a crash or a bad access is not.
+        static_cast<void>(DecodeLevel(state, reopen, reporter));
     }
 }
 
