@@ -238,9 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
     Names, TempName,
     ::testing::Values(TempNameCase{".IMG0001.png.1234-0.part", true}, TempNameCase{".a.b.tif.1-22.part", true},
                       TempNameCase{".x.jpg.99-3.part", true}, TempNameCase{".x.bmp.7-7.part", true},
-                      TempNameCase{".IMG0001.png.part", false}, TempNameCase{"IMG0001.png.1234-0.part", false},
+                      TempNameCase{".IMG0001.png.part", false}, TempNameCase{"IMG0002.png.1234-0.part", false},
                       TempNameCase{".IMG0001.png.1234.part", false}, TempNameCase{".IMG0001.png.12a4-0.part", false},
-                      TempNameCase{".IMG0001.png.1234-.part", false}, TempNameCase{".notes.txt.1234-0.part", false},
+                      TempNameCase{".IMG0001.png.5678-.part", false}, TempNameCase{".notes.txt.1234-0.part", false},
                       TempNameCase{".png.1234-0.part", false}, TempNameCase{".IMG0001.png.1234-0.partial", false},
                       TempNameCase{".IMG0001.PNG.1234-0.part", false}, TempNameCase{"", false}),
     test::NamedBy([](const TempNameCase& c) { return c.name; }));

@@ -170,7 +170,7 @@ TEST_F(ConvertTest, HelpAndVersion)
 {
     const RunResult help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: mivo-convert [OPTIONS] PACK...\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage: mivo-convert [OPTIONS] PACK|FOLDER|IMAGE...\n")) << help.out;
     EXPECT_NE(help.out.find("\nExample:\n"), std::string::npos);
     const RunResult version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
