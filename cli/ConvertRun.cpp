@@ -181,7 +181,10 @@ int RunConversion(const Options& options, Console& console)
         return tally.AnyFailed() ? kExitSomeFailed : kExitAllDone;
     }
 
+    const size_t workers = std::min(jobs.size(), static_cast<size_t>(std::max(options.jobs, 1)));
+    // Cores that no pack keeps busy (fewer packs than jobs) share each picture's compression.
     ConvertSettings settings = options.settings;
+    settings.write.compressThreads = std::max(1, options.jobs / static_cast<int>(std::max<size_t>(workers, 1)));
     settings.existing =
         options.existing == Options::Existing::Overwrite ? ExistingOutput::Replace : ExistingOutput::Keep;
     OutputFolders folders;
@@ -231,7 +234,6 @@ int RunConversion(const Options& options, Console& console)
             console.Finished();
         }
     };
-    const size_t workers = std::min(jobs.size(), static_cast<size_t>(std::max(options.jobs, 1)));
     if (workers <= 1) {
         work();
     } else {
