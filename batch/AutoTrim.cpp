@@ -3,6 +3,7 @@
 #include "AutoTrim.h"
 
 #include "DibImage.h"
+#include "DibView.h"
 
 #include <cstring>
 
@@ -11,10 +12,9 @@ namespace mivo {
 namespace {
 
 constexpr int32_t kBytesPerPixel = 3;
-constexpr int32_t kMinHeaderSize = kDibPixelOffset;
 
 struct Picture {
-    uint8_t* rows; // pixel rows from byte 54 on
+    uint8_t* rows; // pixel rows, from the header's pixel offset on
     int32_t width;
     int32_t height;
     int32_t stride;
@@ -31,16 +31,12 @@ struct Picture {
 
 int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
 {
-    if (!dib || dibSize < kMinHeaderSize)
+    const std::optional<DibView> view = DibView::Of(dib, dibSize);
+    if (!view)
         return 0;
-    const int32_t W = GetLe32Signed(dib + kDibWidthField);
-    const int32_t H = GetLe32Signed(dib + kDibHeightField);
-    if (W <= 0 || H <= 0)
-        return 0;
-    const int64_t stride64 = (static_cast<int64_t>(W) * kBytesPerPixel + 3) & ~int64_t{3};
-    if (stride64 * H + kDibPixelOffset > dibSize)
-        return 0;
-    const Picture pic{dib + kDibPixelOffset, W, H, static_cast<int32_t>(stride64), trimLevel};
+    const int32_t W = view->width;
+    const int32_t H = view->height;
+    const Picture pic{dib + view->pixelOffset, W, H, view->stride, trimLevel};
 
     int32_t left = -1;
     for (int32_t x = 0; x < W && left < 0; ++x)
@@ -94,7 +90,7 @@ int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
             std::memset(pic.rows + static_cast<int64_t>(r) * newStride + rowBytes, 0,
                         static_cast<size_t>(newStride - rowBytes));
 
-    dibSize = newStride * newHeight + kDibPixelOffset;
+    dibSize = newStride * newHeight + view->pixelOffset;
     PutLe32(dib + kDibFileSizeField, static_cast<uint32_t>(dibSize));
     PutLe32(dib + kDibWidthField, static_cast<uint32_t>(newWidth));
     PutLe32(dib + kDibHeightField, static_cast<uint32_t>(newHeight));

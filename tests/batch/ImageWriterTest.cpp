@@ -1,5 +1,6 @@
 // Each writer carries the bitmap's pixels in the displayed orientation, whatever the row
 // padding; and an output replaces an older file only when it is complete.
+#include "CaseNames.h"
 #include "DibImage.h"
 #include "ImageFormat.h"
 #include "ImageReadBack.h"
@@ -92,7 +93,10 @@ TEST_P(Writer, CarriesTheDisplayedPixels)
 INSTANTIATE_TEST_SUITE_P(FormatsAndPaddings, Writer,
                          ::testing::Combine(::testing::Values(ImageFormat::Bmp, ImageFormat::Png, ImageFormat::Tiff,
                                                               ImageFormat::Jpeg),
-                                            ::testing::Values(1, 5, 6, 7, 64)));
+                                            ::testing::Values(1, 5, 6, 7, 64)),
+                         test::NamedBy([](const std::tuple<ImageFormat, int>& c) {
+                             return test::Words(FormatExtension(std::get<0>(c)), "Width", std::get<1>(c));
+                         }));
 
 void WriteText(const std::string& path, const std::string& text)
 {

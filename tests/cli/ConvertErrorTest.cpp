@@ -1,5 +1,6 @@
 // How mivo-convert fails: broken packs, bad command lines, outputs that cannot be written.
 // A failing pack never stops the others, and never leaves a partial file behind.
+#include "CaseNames.h"
 #include "ConvertRunner.h"
 #include "HuffmanResiduals.h"
 #include "ImageReadBack.h"
@@ -113,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                        std::fill(b.begin() + k4BaseStream + 20000, b.end(), 0);
                        Save(p, b);
                    },
-                   "cannot build 4Base: damaged residual data (residual region ends before its closing header)"}));
+                   "cannot build 4Base: damaged residual data (residual region ends before its closing header)"}),
+    test::CaseName());
 
 struct UsageCase {
     std::vector<std::string> args;
@@ -152,7 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--trim=33", "x.pcd"}, "--trim needs a trim level from 0 to 32, not '33'"},
         UsageCase{{"-tx", "x.pcd"}, "--trim needs a trim level from 0 to 32, not 'x'"},
         UsageCase{{"-j", "0", "x.pcd"}, "--jobs needs a number from 1 to 1024, not '0'"},
-        UsageCase{{"--jobs", "many", "x.pcd"}, "--jobs needs a number from 1 to 1024, not 'many'"}));
+        UsageCase{{"--jobs", "many", "x.pcd"}, "--jobs needs a number from 1 to 1024, not 'many'"}),
+    test::NamedBy([](const UsageCase& c) {
+        std::string args = c.args.empty() ? "NoArguments" : "";
+        for (const std::string& arg : c.args)
+            args = test::Words(args, arg);
+        return args;
+    }));
 
 TEST_F(ConvertTest, HelpAndVersion)
 {
@@ -190,7 +198,8 @@ TEST_P(FullDisk, LeavesTheOlderFileAndNoPartialOne)
     EXPECT_EQ(ReadFileBytes(Path("out/L3O0." + ext)), (Bytes{'o', 'l', 'd', 'e', 'r'}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FullDisk, ::testing::Values("bmp", "png", "tiff", "jpeg"));
+INSTANTIATE_TEST_SUITE_P(Formats, FullDisk, ::testing::Values("bmp", "png", "tiff", "jpeg"),
+                         test::NamedBy([](const char* format) { return format; }));
 
 } // namespace
 } // namespace mivo::test

@@ -1,5 +1,6 @@
 // What mivo-convert writes: the bytes and pixels of each format, the levels, the names,
 // the trim, and the same files whatever the number of workers.
+#include "CaseNames.h"
 #include "ConvertRunner.h"
 #include "DibImage.h"
 #include "ImageReadBack.h"
@@ -45,7 +46,8 @@ TEST_P(BmpAtLevel, WritesTheDecodeDriversBytes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, BmpAtLevel, ::testing::Values(1, 2, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(Levels, BmpAtLevel, ::testing::Values(1, 2, 3, 4, 5),
+                         test::NamedBy([](int level) { return test::Words("Level", level); }));
 
 class Lossless : public ConvertTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -69,7 +71,8 @@ TEST_P(Lossless, ReadsBackToTheDisplayedPixels)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Lossless, ::testing::Values("png", "tiff"));
+INSTANTIATE_TEST_SUITE_P(Formats, Lossless, ::testing::Values("png", "tiff"),
+                         test::NamedBy([](const char* format) { return format; }));
 
 TEST_F(ConvertTest, JpegStaysCloseAndFollowsItsQuality)
 {
@@ -138,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Names, LevelArgument,
                          ::testing::Values(LevelCase{"1", 1}, LevelCase{"BASE/16", 1}, LevelCase{"base/4", 2},
                                            LevelCase{"3", 3}, LevelCase{"Base", 3}, LevelCase{"4", 4},
                                            LevelCase{"4base", 4}, LevelCase{"16BASE", 5}, LevelCase{"max", 5},
-                                           LevelCase{"stored", 3}, LevelCase{nullptr, 5}));
+                                           LevelCase{"stored", 3}, LevelCase{nullptr, 5}),
+                         test::NamedBy([](const LevelCase& c) { return c.arg ? test::Words("Argument", c.arg) : "NoLevelOption"; }));
 
 struct FallbackCase {
     int packLevel;
@@ -172,7 +176,10 @@ TEST_P(Fallback, ConvertsAtTheHighestLevelOfferedAndSaysSo)
 
 INSTANTIATE_TEST_SUITE_P(Levels, Fallback,
                          ::testing::Values(FallbackCase{3, "16base", 5, 3}, FallbackCase{4, "5", 5, 4},
-                                           FallbackCase{1, "base/4", 2, 1}, FallbackCase{2, "3", 3, 2}));
+                                           FallbackCase{1, "base/4", 2, 1}, FallbackCase{2, "3", 3, 2}),
+                         test::NamedBy([](const FallbackCase& c) {
+                             return test::Words("Level", c.packLevel, "Pack Asked", c.arg);
+                         }));
 
 TEST_F(ConvertTest, InfoListsLevelsOrientationAndResidualSectors)
 {

@@ -129,7 +129,8 @@ TEST_P(DriverSizes, ExactBitmapPerLevelAndOrientation)
     EXPECT_EQ(pack.reporter.messages, std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Shifts, DriverSizes, testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Shifts, DriverSizes, testing::Values(0, 1, 2, 3),
+                         test::NamedBy([](int shift) { return test::Words("Shift", shift); }));
 
 void PutSector(uint8_t* at, int sector)
 {

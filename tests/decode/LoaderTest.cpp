@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, LoaderLength,
                                          LengthCase{kLevel2Length, kLoadOk, 2, kLevel2Length},
                                          LengthCase{kLevel3Length - 1, kLoadOk, 2, kLevel2Length},
                                          LengthCase{kLevel3Length, kLoadOk, 3, kLevel3Length},
-                                         LengthCase{kLevel3Length + 5 * kSectorSize, kLoadOk, 3, kLevel3Length}));
+                                         LengthCase{kLevel3Length + 5 * kSectorSize, kLoadOk, 3, kLevel3Length}),
+                         test::NamedBy([](const LengthCase& c) { return test::Words("Length", c.length); }));
 
 struct SignatureCase {
     const char* name;

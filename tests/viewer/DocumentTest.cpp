@@ -1,6 +1,7 @@
 // The image document without a window: opening, stepping, caching, saving, and what
 // it reports when something goes wrong.
 #include "CMivoDoc.h"
+#include "CaseNames.h"
 #include "FakePlatform.h"
 #include "HuffmanResiduals.h"
 #include "PackFiles.h"
@@ -313,11 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Packs, DocumentInvalidTest,
                          ::testing::Values(InvalidCase{"short", 45055, 0, 0, 1},
                                            InvalidCase{"signature", 0, kSignatureOffset, 'X', 4},
                                            InvalidCase{"signature end", 0, kSignatureOffset + 7, 1, 5}),
-                         [](const auto& c) {
-                             std::string name = c.param.name;
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+                         test::CaseName());
 
 TEST_F(DocumentTest, FailedOpenKeepsTheOldPackAndItsPath)
 {
