@@ -351,3 +351,39 @@ void AutoConvTest::autoTrimSkipsAFrameThatIsAllBorder()
     QCOMPARE(f.c->inCount->text(), QStringLiteral("1 Files Input"));
     QVERIFY(f.c->outCount->text().isEmpty());
 }
+
+void AutoConvTest::pathsLongerThan260Bytes()
+{
+    TestNamespace ns;
+    const QString a(120, u'a');
+    const QString b(120, u'b');
+    const QString packName = QString(200, u'p') + QStringLiteral(".pcd");
+    const QString deep = ns.MakeFolder(a + u'/' + b);
+    ns.MakeFile(deep + u'/' + packName, PhotoPack(1).bytes);
+    CAutoConvDlg dlg;
+    dlg.show();
+    const DialogControls c(dlg);
+    for (QTreeWidget* tree : {c.sourceTree, c.destTree}) {
+        tree->expandItem(FindItem(tree, {a}));
+        tree->setCurrentItem(FindItem(tree, {a, b}));
+    }
+    QCOMPARE(c.dest->text(), deep);
+    QCOMPARE(ListTexts(c.fileList), QStringList{packName});
+    c.all->click();
+    c.ok->click();
+    QCOMPARE(Messages(), QStringList{QStringLiteral("Conversion End")});
+    const QString written = deep + u'/' + QString(200, u'p') + QStringLiteral(".bmp");
+    QVERIFY(written.size() > 260);
+    QVERIFY(ReadAll(written) == DriverDib(PhotoPack(1).bytes));
+
+    // A name the system refuses is a file error that names its cause.
+    const QString tooLong = QString(300, u'x');
+    c.dest->setText(deep + u'/' + tooLong);
+    g_platform->messages.clear();
+    c.ok->click();
+    const QStringList messages = Messages();
+    QCOMPARE(messages.size(), 3);
+    QVERIFY2(messages[0].startsWith(QStringLiteral("badPath\n")), qPrintable(messages[0]));
+    QVERIFY2(messages[0].endsWith(QStringLiteral(": File name too long")), qPrintable(messages[0]));
+    QCOMPARE(messages[1], QStringLiteral("File Invalid 12"));
+}

@@ -23,4 +23,5 @@ private slots:
     void destinationThatCannotBeWritten();
     void missingDestinationStopsAtTheFirstPack();
     void autoTrimSkipsAFrameThatIsAllBorder();
+    void pathsLongerThan260Bytes();
 };
