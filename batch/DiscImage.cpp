@@ -135,6 +135,17 @@ bool SniffFormat(int fd, int64_t fileBytes, SectorFormat& format)
     return false;
 }
 
+// Text from an image as an error line shows it: no control characters, not too long.
+std::string Printable(const std::string& text)
+{
+    std::string s = text.substr(0, 200);
+    for (char& c : s) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    }
+    return s;
+}
+
 std::string TrimSpace(std::string s)
 {
     const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
@@ -240,7 +251,7 @@ bool ReadCueSheet(const std::string& cuePath, std::string& binPath, SectorFormat
                 }
             }
             if (!known) {
-                error = where + "the first track is not a data track (" + (mode.empty() ? "no mode" : mode) + ")";
+                error = where + "the first track is not a data track (" + (mode.empty() ? "no mode" : Printable(mode)) + ")";
                 return false;
             }
             haveTrack = true;
@@ -267,7 +278,7 @@ bool ReadCueSheet(const std::string& cuePath, std::string& binPath, SectorFormat
                    keyword == "PREGAP" || keyword == "POSTGAP") {
             continue;
         } else {
-            error = where + "not a cue sheet keyword: " + keyword.substr(0, 20);
+            error = where + "not a cue sheet keyword: " + Printable(keyword.substr(0, 20));
             return false;
         }
     }
@@ -376,7 +387,10 @@ public:
         return m_iso ? iso9660_ifs_readdir(m_iso, path) : iso9660_fs_readdir(m_cdio, path);
     }
 
-    static std::string CdioSays() { return t_cdioMessage.empty() ? std::string() : " (" + t_cdioMessage + ")"; }
+    static std::string CdioSays()
+    {
+        return t_cdioMessage.empty() ? std::string() : " (" + Printable(TrimSpace(t_cdioMessage)) + ")";
+    }
 
 private:
     std::string m_dir;
@@ -405,10 +419,108 @@ std::string DiscName(const char* name)
     return s;
 }
 
+// libcdio 2.1 trusts the lengths inside directory records: a name, a Rock Ridge entry or
+// one of its parts that claims more bytes than its record holds is read past the end of
+// the folder's buffer. So before libcdio reads a folder, its records are checked to keep
+// within their bounds (only lengths are checked; libcdio does the reading). The walk is
+// libcdio's: a zero byte where a record would start is skipped; and, as the standard
+// has it, the rest of the sector too.
+class RecordBounds {
+public:
+    static bool Check(const std::vector<uint8_t>& dir)
+    {
+        return Walk(dir, false) && Walk(dir, true);
+    }
+
+private:
+    static bool Walk(const std::vector<uint8_t>& dir, bool zeroEndsSector)
+    {
+        const size_t size = dir.size();
+        size_t at = 0;
+        while (at < size) {
+            const size_t length = dir[at];
+            if (length == 0) {
+                at = zeroEndsSector ? (at / kUserBytes + 1) * kUserBytes : at + 1;
+                continue;
+            }
+            if (!Record(dir, at, length))
+                return false;
+            at += length;
+        }
+        return true;
+    }
+
+    static bool Record(const std::vector<uint8_t>& dir, size_t at, size_t length)
+    {
+        constexpr size_t kFixed = sizeof(iso9660_dir_t); // 33: the name's length is its last byte
+        if (length < kFixed + 1 || at + length > dir.size())
+            return false;
+        const size_t nameLength = dir[at + kFixed - 1];
+        size_t su = kFixed + nameLength;
+        if (su > length)
+            return false;
+        if (su & 1)
+            ++su;
+        const uint8_t* e = dir.data() + at + su;
+        int64_t left = static_cast<int64_t>(length) - static_cast<int64_t>(su);
+        while (left > 3) {
+            const size_t len = e[2];
+            if (len < 3)
+                break; // where libcdio stops too
+            if (len < 4 || static_cast<int64_t>(len) > left || !Entry(e, len))
+                return false;
+            e += len;
+            left -= static_cast<int64_t>(len);
+        }
+        return true;
+    }
+
+    // The parts of an entry that libcdio reads must lie inside it.
+    static bool Entry(const uint8_t* e, size_t len)
+    {
+        const auto is = [e](const char* sig) { return e[0] == sig[0] && e[1] == sig[1]; };
+        if (is("NM") || is("RR"))
+            return len >= 5;
+        if (is("SP"))
+            return len >= 7;
+        if (is("PX"))
+            return len >= 36;
+        if (is("PN"))
+            return len >= 20;
+        if (is("CE"))
+            return len >= 28;
+        if (is("CL") || is("PL"))
+            return len >= 12;
+        if (is("ER"))
+            return len >= 8 && 8u + e[4] + e[5] + e[6] <= len;
+        if (is("TF")) {
+            if (len < 5)
+                return false;
+            const size_t stamp = (e[4] & 0x80) ? 17 : 7;
+            size_t count = 0;
+            for (int bit = 0; bit < 7; ++bit)
+                count += (e[4] >> bit) & 1;
+            return 5 + count * stamp <= len;
+        }
+        if (is("SL")) {
+            if (len < 5)
+                return false;
+            size_t at = 5;
+            while (len - at > 1) {
+                at += 2 + e[at + 1];
+                if (at > len)
+                    return false;
+            }
+            return true;
+        }
+        return true;
+    }
+};
+
 class Lister {
 public:
-    Lister(const FileSystem& fs, int64_t sectorCount, std::vector<DiscFile>& files)
-        : m_fs(fs), m_sectorCount(sectorCount), m_files(files)
+    Lister(const FileSystem& fs, int fd, Layout layout, int64_t sectorCount, std::vector<DiscFile>& files)
+        : m_fs(fs), m_fd(fd), m_layout(layout), m_sectorCount(sectorCount), m_files(files)
     {
     }
 
@@ -427,6 +539,14 @@ public:
             error = "damaged file system: folder " + Shown(relative) + " lies outside the image";
             return false;
         }
+        if (!ReadSectors(lsn, (bytes + kUserBytes - 1) / kUserBytes, m_dirBytes)) {
+            error = std::string("cannot read folder ") + Shown(relative) + ": " + std::strerror(errno);
+            return false;
+        }
+        if (!RecordBounds::Check(m_dirBytes)) {
+            error = "damaged file system: a bad entry in folder " + Shown(relative);
+            return false;
+        }
         StatList entries;
         t_cdioMessage.clear();
         entries.list = m_fs.ReadDir(discPath.c_str());
@@ -440,14 +560,32 @@ public:
             uint32_t bytes;
         };
         std::vector<Sub> subs;
+        // The names libcdio would match a path component against, in its order: a folder
+        // whose name an earlier entry also answers to could not be read by its name.
+        std::set<std::string> earlier;
         CdioListNode_t* node = nullptr;
         _CDIO_LIST_FOREACH(node, entries.list)
         {
             const auto* st = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node));
+            if (!st) {
+                error = "damaged file system: a bad entry in folder " + Shown(relative);
+                return false;
+            }
             const std::string raw = st->filename;
+            const bool isDir = st->type == iso9660_stat_s::_STAT_DIR;
+            if (isDir && earlier.count(raw)) {
+                error = "damaged file system: two entries named " + Shown(raw) + " in folder " + Shown(relative);
+                return false;
+            }
+            earlier.insert(raw);
+            if (st->rr.b3_rock != yep) {
+                std::string translated(raw.size() + 1, '\0');
+                iso9660_name_translate_ext(raw.c_str(), translated.data(), 0);
+                earlier.insert(translated.c_str());
+            }
             if (raw == "." || raw == ".." || raw.empty() || raw.find('/') != std::string::npos)
                 continue;
-            if (st->type == iso9660_stat_s::_STAT_DIR) {
+            if (isDir) {
                 subs.push_back({raw, static_cast<uint32_t>(st->lsn), st->size});
                 continue;
             }
@@ -460,7 +598,7 @@ public:
             if (st->b_xa && (uint16_from_be(st->xa.attributes) & (XA_ATTR_MODE2FORM2 | XA_ATTR_CDDA)))
                 continue;
             if (st->size > 0 && !Fits(static_cast<uint32_t>(st->lsn), st->size)) {
-                error = "damaged or truncated image: " + relative + name + " ends past the end of the image";
+                error = "damaged or truncated image: " + Shown(relative + name) + " ends past the end of the image";
                 return false;
             }
             if (m_files.size() >= kMaxFiles) {
@@ -485,9 +623,25 @@ private:
         const uint64_t sectors = (bytes + kUserBytes - 1) / kUserBytes;
         return static_cast<uint64_t>(lsn) + sectors <= static_cast<uint64_t>(m_sectorCount);
     }
-    static std::string Shown(const std::string& relative) { return relative.empty() ? "/" : relative; }
+    static std::string Shown(const std::string& name) { return name.empty() ? "/" : Printable(name); }
+
+    bool ReadSectors(uint32_t lsn, uint32_t count, std::vector<uint8_t>& out) const
+    {
+        out.resize(static_cast<size_t>(count) * kUserBytes);
+        std::vector<uint8_t> frame(static_cast<size_t>(m_layout.frameBytes));
+        for (uint32_t i = 0; i < count; ++i) {
+            const int64_t at = (static_cast<int64_t>(lsn) + i) * m_layout.frameBytes;
+            if (!ReadAt(m_fd, frame.data(), m_layout.frameBytes, at))
+                return false;
+            std::memcpy(out.data() + static_cast<size_t>(i) * kUserBytes, frame.data() + m_layout.dataOffset, kUserBytes);
+        }
+        return true;
+    }
 
     const FileSystem& m_fs;
+    int m_fd;
+    Layout m_layout;
+    std::vector<uint8_t> m_dirBytes;
     int64_t m_sectorCount;
     std::vector<DiscFile>& m_files;
     std::set<uint32_t> m_visited;
@@ -632,7 +786,7 @@ std::unique_ptr<DiscImage> DiscImage::Open(const std::string& path, std::string&
     const uint32_t rootBytes = root->size;
     iso9660_stat_free(root);
 
-    Lister lister(fileSystem, image->m_sectorCount, image->m_files);
+    Lister lister(fileSystem, fd.get(), layout, image->m_sectorCount, image->m_files);
     if (!lister.Directory("/", "", rootLsn, rootBytes, 0, error))
         return nullptr;
     std::sort(image->m_files.begin(), image->m_files.end(),

@@ -1,7 +1,6 @@
 // Menus, keys, bars, drops and command routing of the main window.
 #include "CMainFrame.h"
 
-#include "CMivoApp.h"
 #include "CMivoDoc.h"
 #include "CMivoView.h"
 #include "CStatusBar.h"
@@ -32,7 +31,8 @@ constexpr int kRecentFileCount = ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1 + 1;
 
 } // namespace
 
-CMainFrame::CMainFrame(CMivoApp& app) : m_app(app)
+CMainFrame::CMainFrame(const CCmdTarget& application, const CRecentFileList* recentFiles)
+    : m_app(application), m_pRecentFileList(recentFiles)
 {
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowIcon(QIcon(QString::fromLatin1(res::kAppIcon)));
@@ -54,6 +54,7 @@ int CMainFrame::OnCreate()
         return -1;
     CreateMenus();
     CreateAccelerators();
+    UpdateRecentFileMenu();
     UpdateCommandUI();
     return 0;
 }
@@ -119,8 +120,10 @@ void CMainFrame::CreateMenus()
                 popup->addAction(action);
             else
                 menuBar()->addAction(action);
-            if (entry.id == ID_FILE_MRU_FILE1)
+            if (entry.id == ID_FILE_MRU_FILE1 && popup) {
                 m_recentMenu = popup;
+                connect(popup, &QMenu::aboutToShow, this, &CMainFrame::UpdateRecentFileMenu);
+            }
             break;
         }
         }
@@ -233,7 +236,7 @@ void CMainFrame::UpdateRecentFileMenu()
     }
     m_recentActions.clear();
 
-    const CRecentFileList* list = m_app.GetRecentFileList();
+    const CRecentFileList* list = m_pRecentFileList;
     const int count = list ? std::min(static_cast<int>(list->Entries().size()), kRecentFileCount) : 0;
     auto menuText = [list](int index) {
         QString name = list->GetDisplayName(index);
@@ -281,7 +284,7 @@ void CMainFrame::dropEvent(QDropEvent* event)
             paths.append(url.toLocalFile());
     }
     event->acceptProposedAction();
-    m_app.OnDropFiles(paths);
+    emit FilesDropped(paths);
 }
 
 } // namespace mivo

@@ -15,14 +15,18 @@ class QToolBar;
 
 namespace mivo {
 
-class CMivoApp;
 class CMivoDoc;
 class CMivoView;
+class CRecentFileList;
 class CStatusBar;
 
 class CMainFrame final : public QMainWindow, public CCmdTarget {
+    Q_OBJECT
+
 public:
-    explicit CMainFrame(CMivoApp& app);
+    // application: the last target of the command route. recentFiles: what the File
+    // menu lists; read again each time the menu opens.
+    CMainFrame(const CCmdTarget& application, const CRecentFileList* recentFiles);
     ~CMainFrame() override;
 
     // Builds status bar, toolbar, menus and keys; -1 when a part cannot be made.
@@ -38,11 +42,14 @@ public:
     // Enables what has a handler, disables the rest, sets the check marks.
     void UpdateCommandUI();
     void OnUpdateFrameTitle();
-    void UpdateRecentFileMenu();
 
     QAction* FindAction(CommandId id) const;
     CStatusBar* GetStatusBar() const { return m_wndStatusBar; }
     QToolBar* GetToolBar() const { return m_wndToolBar; }
+
+signals:
+    // Files dropped on the window from the file manager, in the order it lists them.
+    void FilesDropped(const QStringList& paths);
 
 protected:
     bool event(QEvent* event) override;
@@ -57,8 +64,10 @@ private:
     QAction* CommandAction(CommandId id, const QString& text);
     void OnCommand(CommandId id);
     void OnBarCheck(QWidget* bar);
+    void UpdateRecentFileMenu();
 
-    CMivoApp& m_app;
+    const CCmdTarget& m_app;
+    const CRecentFileList* m_pRecentFileList;
     CStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     CMivoView* m_pActiveView = nullptr;

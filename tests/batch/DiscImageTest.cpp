@@ -1,6 +1,7 @@
 // The disc image reader on images that xorriso makes from a folder of our own packs, as
 // 2048-byte, raw Mode 1 and raw Mode 2 Form 1 sectors and as cue/bin; and on
 // a table of damaged images, each of which must give one clear error.
+#include "CaseNames.h"
 #include "DiscImage.h"
 #include "DiscImages.h"
 #include "PackWriter.h"
@@ -149,6 +150,11 @@ const ImageKind kKinds[] = {
      }},
 };
 
+void PrintTo(const ImageKind& kind, std::ostream* os)
+{
+    *os << kind.name;
+}
+
 class DiscKinds : public testing::TestWithParam<ImageKind> {
 protected:
     fs::path Image()
@@ -231,8 +237,7 @@ TEST_P(DiscKinds, SeeksAndReadsAsAMemoryFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, DiscKinds, testing::ValuesIn(kKinds),
-                         [](const testing::TestParamInfo<ImageKind>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Images, DiscKinds, testing::ValuesIn(kKinds), test::CaseName());
 
 TEST(DiscImage, FilesReadAtOnceFromSeveralThreads)
 {
@@ -432,6 +437,18 @@ const Damage kDamages[] = {
     {"file_longer_than_the_image",
      [](const fs::path&, std::vector<uint8_t>& b) { PutBoth32(b, FindRecord(b, RootLsn(b), "README.TXT") + 10, 0xFFFFFFFF); },
      "disc.iso", "README.TXT ends past the end of the image"},
+    {"name_longer_than_its_record",
+     [](const fs::path&, std::vector<uint8_t>& b) { b[FindRecord(b, RootLsn(b), "README.TXT") + 32] = 250; },
+     "disc.iso", "a bad entry in folder /"},
+    {"record_longer_than_its_folder",
+     [](const fs::path&, std::vector<uint8_t>& b) {
+         // A record near the end of the root folder's sector that runs past the folder.
+         const size_t at = static_cast<size_t>(RootLsn(b)) * 2048 + 2000;
+         b[at] = 100;
+         b[at + 32] = 5;
+         PutBoth32(b, kRootRecord + 10, 2048);
+     },
+     "disc.iso", "a bad entry in folder /"},
     {"raw_sectors_without_sync",
      [](const fs::path&, std::vector<uint8_t>& b) {
          b = WrapSectors(b);
@@ -487,6 +504,11 @@ const Damage kDamages[] = {
      "d.cue", "cue sheet"},
 };
 
+void PrintTo(const Damage& damage, std::ostream* os)
+{
+    *os << damage.name;
+}
+
 class DamagedImages : public testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedImages, GiveOneClearError)
@@ -504,7 +526,6 @@ TEST_P(DamagedImages, GiveOneClearError)
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DamagedImages, testing::ValuesIn(kDamages),
-                         [](const testing::TestParamInfo<Damage>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DamagedImages, testing::ValuesIn(kDamages), test::CaseName());
 
 } // namespace
