@@ -256,6 +256,38 @@ void AutoConvTest::nonPackInTheMiddle()
     QCOMPARE(f.c->outCount->text(), QStringLiteral("2 Files Output"));
 }
 
+void AutoConvTest::statusFieldsDuringTheRun()
+{
+    RunFixture f({{QStringLiteral("1.pcd"), PhotoPack(1, 0, 1).bytes},
+                  {QStringLiteral("2.pcd"), NotAPack()},
+                  {QStringLiteral("3.pcd"), PhotoPack(1, 0, 3).bytes}});
+    // What the fields show while each message is up, in the middle of the run.
+    class SnapshotPlatform final : public Platform {
+    public:
+        explicit SnapshotPlatform(const DialogControls& controls) : m_c(controls) {}
+        void MessageBox(const QString& text, MessageIcon) override
+        {
+            shots << QStringList{text, m_c.input->text(), m_c.inCount->text(), m_c.output->text(), m_c.outCount->text()};
+        }
+        QString AskSaveFileName(const SaveFileRequest&) override { return {}; }
+        QString AskOpenFileName(const QString&) override { return {}; }
+        void DoWaitCursor(int) override {}
+        QList<QStringList> shots;
+
+    private:
+        const DialogControls& m_c;
+    } platform(*f.c);
+    SetPlatform(&platform);
+    f.SelectAll();
+    f.c->ok->click();
+    SetPlatform(g_platform);
+    QCOMPARE(platform.shots.size(), 2);
+    QCOMPARE(platform.shots[0], (QStringList{QStringLiteral("File Invalid 4"), f.source + QStringLiteral("/2.pcd"),
+                                             QStringLiteral("2 Files Input"), QString(), QStringLiteral("1 Files Output")}));
+    QCOMPARE(platform.shots[1], (QStringList{QStringLiteral("Conversion End"), QString(), QStringLiteral("3 Files Input"),
+                                             QString(), QStringLiteral("2 Files Output")}));
+}
+
 void AutoConvTest::packDeletedAfterListing_data()
 {
     nonPackInTheMiddle_data();

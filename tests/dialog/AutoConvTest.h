@@ -18,6 +18,7 @@ private slots:
     void enterRunsAndTheDialogStaysAsItWas();
     void nonPackInTheMiddle_data();
     void nonPackInTheMiddle();
+    void statusFieldsDuringTheRun();
     void packDeletedAfterListing_data();
     void packDeletedAfterListing();
     void destinationThatCannotBeWritten();
