@@ -26,8 +26,13 @@ QString FormatFrameText(int level, int maxLevel, int width, int height)
 CMivoView::CMivoView(QWidget* parent) : CScrollView(parent)
 {
     viewport()->setBackgroundRole(QPalette::Base);
-    // The "&Conv" command (ID_CONV) will be handled here by the conversion dialog; until
-    // then it has no handler and shows disabled.
+}
+
+std::vector<Command> CMivoView::Commands()
+{
+    // "&Conv" (ID_CONV) belongs here with the conversion dialog; until then it has no
+    // handler and shows greyed.
+    return {};
 }
 
 void CMivoView::SetDocument(CMivoDoc* document)

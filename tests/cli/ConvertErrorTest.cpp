@@ -68,6 +68,7 @@ TEST_P(BrokenPack, FailsWithOneLineAndTheOthersStillConvert)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, std::string(c.name) + ": " + c.cause + "\n");
     EXPECT_EQ(r.out, Pack(1, 0) + " -> L1O0.bmp (Base/16, 192 x 128)\n");
+    EXPECT_EQ(r.summary, std::string("1 converted, 1 failed, 0 skipped in T s\nfailed: ") + c.name + "\n");
     const std::string title = fs::path(c.name).stem().string();
     EXPECT_FALSE(fs::exists(Path(title + ".bmp")));
 }
@@ -82,8 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"damaged.pcd", [](const std::string& p) { Save(p, Patched(PackBytes(1), 2048 + 7, {1})); },
                    "not an image pack: signature damaged (File Invalid 5)"},
         BrokenCase{"missing.pcd", nullptr, "cannot open: No such file or directory (File Invalid 11)"},
-        BrokenCase{"folder.pcd", [](const std::string& p) { fs::create_directory(p); },
-                   "cannot open: Is a directory (File Invalid 16)"},
         BrokenCase{"cut.pcd",
                    [](const std::string& p) {
                        const Bytes b = PackBytes(5);
@@ -100,21 +99,23 @@ INSTANTIATE_TEST_SUITE_P(
                        std::fill_n(b.begin() + k4BaseStream, 64, 0);
                        Save(p, b);
                    },
-                   "cannot build 4Base: damaged residual data (maker error)"},
+                   "cannot build 4Base: damaged residual data (maker error); --fallback or -l base would convert it"},
         BrokenCase{"nosync5.pcd",
                    [](const std::string& p) {
                        Bytes b = PackBytes(5);
                        std::fill_n(b.begin() + k4BaseStream, 64, 0);
                        Save(p, b);
                    },
-                   "cannot build 16Base: damaged 4Base residual data (maker error)"},
+                   "cannot build 16Base: damaged 4Base residual data (maker error); --fallback or -l base would convert "
+                   "it"},
         BrokenCase{"unfinished.pcd",
                    [](const std::string& p) {
                        Bytes b = PackBytes(4);
                        std::fill(b.begin() + k4BaseStream + 20000, b.end(), 0);
                        Save(p, b);
                    },
-                   "cannot build 4Base: damaged residual data (residual region ends before its closing header)"}),
+                   "cannot build 4Base: damaged residual data (residual region ends before its closing header); "
+                   "--fallback or -l base would convert it"}),
     test::CaseName());
 
 struct UsageCase {
@@ -151,8 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"-f", "gif", "x.pcd"}, "unknown format 'gif' (png, bmp, tiff, jpeg)"},
         UsageCase{{"-q", "0", "x.pcd"}, "--quality needs a number from 1 to 100, not '0'"},
         UsageCase{{"--quality=101", "x.pcd"}, "--quality needs a number from 1 to 100, not '101'"},
-        UsageCase{{"--trim=33", "x.pcd"}, "--trim needs a trim level from 0 to 32, not '33'"},
-        UsageCase{{"-tx", "x.pcd"}, "--trim needs a trim level from 0 to 32, not 'x'"},
+        UsageCase{{"--trim-level=33", "x.pcd"}, "--trim-level needs a number from 0 to 32, not '33'"},
+        UsageCase{{"-t", "x", "x.pcd"}, "--trim-level needs a number from 0 to 32, not 'x'"},
+        UsageCase{{"x.pcd", "-t"}, "-t needs a value"},
+        UsageCase{{"--trim=12", "x.pcd"}, "--trim takes no value; give the level with --trim-level N or -t N"},
+        UsageCase{{"--overwrite", "--skip-existing", "x.pcd"}, "--overwrite and --skip-existing exclude each other"},
         UsageCase{{"-j", "0", "x.pcd"}, "--jobs needs a number from 1 to 1024, not '0'"},
         UsageCase{{"--jobs", "many", "x.pcd"}, "--jobs needs a number from 1 to 1024, not 'many'"}),
     test::NamedBy([](const UsageCase& c) {
@@ -166,20 +170,25 @@ TEST_F(ConvertTest, HelpAndVersion)
 {
     const RunResult help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: mivo-convert [OPTIONS] PACK...\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage: mivo-convert [OPTIONS] PACK|FOLDER|IMAGE...\n")) << help.out;
     EXPECT_NE(help.out.find("\nExample:\n"), std::string::npos);
     const RunResult version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.starts_with("mivo-convert ")) << version.out;
 }
 
-TEST_F(ConvertTest, MissingDestinationFolderWritesNothing)
+TEST_F(ConvertTest, MissingDestinationFolderIsMadeOrOneErrorBeforeAnyWork)
 {
-    const RunResult r = Run({"-o", "nowhere/deeper", Pack(1, 0)});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err,
-              Pack(1, 0) + ": cannot write nowhere/deeper/L1O0.png: No such file or directory (File Invalid 12)\n");
-    EXPECT_EQ(Entries(), std::vector<std::string>{});
+    RunResult r = Run({"-o", "nowhere/deeper", Pack(1, 0)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Entries("nowhere/deeper"), std::vector<std::string>{"L1O0.png"});
+
+    WriteFile("file", {'x'});
+    r = Run({"-o", "file/out", Pack(1, 0), Pack(1, 1)});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "mivo-convert: file: not a folder\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"file", "nowhere"}));
 }
 
 class FullDisk : public ConvertTest, public ::testing::WithParamInterface<const char*> {};
@@ -191,7 +200,7 @@ TEST_P(FullDisk, LeavesTheOlderFileAndNoPartialOne)
     const std::string ext = format == "tiff" ? "tif" : format == "jpeg" ? "jpg" : format;
     fs::create_directory(Path("out"));
     WriteFile("out/L3O0." + ext, {'o', 'l', 'd', 'e', 'r'});
-    const RunResult r = Run({"-f", format, "-o", "out", Pack(3, 0)}, {16 * 1024, false});
+    const RunResult r = Run({"--overwrite", "-f", format, "-o", "out", Pack(3, 0)}, RunLimits::FileSize(16 * 1024));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, Pack(3, 0) + ": cannot write out/L3O0." + ext + ": File too large (File Invalid 13)\n");
     EXPECT_EQ(Entries("out"), std::vector<std::string>{"L3O0." + ext});

@@ -5,6 +5,9 @@
 #include "PackLayout.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace mivo::fuzzing {
 namespace {
@@ -46,6 +49,29 @@ void DecodeEveryLevel(std::span<const uint8_t> pack)
         // Every status is a fine answer to bad input; only a crash or a bad access is not.
         static_cast<void>(DecodeLevel(state, reopen, reporter));
     }
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> ReadCorpus(const std::string& folder)
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        inputs.emplace_back(entry.path().filename().string(),
+                            std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    return inputs;
+}
+
+std::vector<std::vector<uint8_t>> WholeFileVariants(std::span<const uint8_t> input)
+{
+    const std::vector<uint8_t> pack = MakeFuzzPack(input);
+    std::vector<std::vector<uint8_t>> variants = {{input.begin(), input.end()}, pack};
+    for (const size_t cut : {size_t{kSignatureOffset} + 7, size_t{kBase16MinLength}, size_t{kBase4MinLength} - 1,
+                             size_t{kBaseMinLength} - 1, size_t{kBaseMinLength} + 3000}) {
+        if (cut < pack.size())
+            variants.emplace_back(pack.begin(), pack.begin() + static_cast<ptrdiff_t>(cut));
+    }
+    return variants;
 }
 
 } // namespace mivo::fuzzing

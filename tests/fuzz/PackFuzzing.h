@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace mivo::fuzzing {
@@ -14,5 +16,12 @@ std::vector<uint8_t> MakeFuzzPack(std::span<const uint8_t> input);
 
 // Loads the pack and builds every level it offers; reports are dropped.
 void DecodeEveryLevel(std::span<const uint8_t> pack);
+
+// Every file of a corpus folder: name and bytes.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> ReadCorpus(const std::string& folder);
+
+// For readers of whole files: the input as it stands, its pack (MakeFuzzPack), and that
+// pack cut short around each length at which the loader decides something.
+std::vector<std::vector<uint8_t>> WholeFileVariants(std::span<const uint8_t> input);
 
 } // namespace mivo::fuzzing
