@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,16 +26,53 @@ struct RandomCase {
     int W, H;
 };
 
-// A table from real frequencies, sometimes damaged: entries dropped (gaps), a few
-// random extra entries (overlaps, stray low bits), or a length over 16.
-std::vector<testpack::TableEntry> RandomTable(std::mt19937& rng, testpack::HuffmanCode& code)
+// The shape of a case's code: residuals spread evenly over a random range; nearly all
+// 0, as in a flat picture, so that the codes are one or two bits long; or halving
+// frequencies, so that the codes run up to 16 bits.
+enum class CodeShape { Spread, Flat, Long };
+
+constexpr int kLongValues = 33;
+uint8_t LongValue(int i) { return static_cast<uint8_t>(3 * i); }
+
+// A residual drawn as the shape has it.
+uint8_t DrawValue(CodeShape shape, std::mt19937& rng)
+{
+    switch (shape) {
+    case CodeShape::Flat: return rng() % 50 == 0 ? static_cast<uint8_t>(1 + rng() % 2) : uint8_t{0};
+    case CodeShape::Long: return LongValue(std::countl_zero(static_cast<uint32_t>(rng())));
+    case CodeShape::Spread: break;
+    }
+    return static_cast<uint8_t>(rng());
+}
+
+// A table from frequencies of the shape, sometimes damaged: entries dropped (gaps), a
+// few random extra entries (overlaps, stray low bits), or a length over 16.
+std::vector<testpack::TableEntry> RandomTable(std::mt19937& rng, CodeShape shape, testpack::HuffmanCode& code)
 {
     std::array<uint64_t, 256> freq{};
-    const int spread = 1 + static_cast<int>(rng() % 40);
-    for (int i = 0; i < 2000; ++i)
-        ++freq[static_cast<uint8_t>(static_cast<int>(rng() % (2 * spread + 1)) - spread)];
+    if (shape == CodeShape::Flat) {
+        freq[0] = 1000000;
+        freq[1] = freq[2] = 1;
+    } else if (shape == CodeShape::Long) {
+        for (int i = 0; i < kLongValues; ++i)
+            freq[LongValue(i)] = uint64_t{1} << (kLongValues - i);
+    } else {
+        const int spread = 1 + static_cast<int>(rng() % 40);
+        for (int i = 0; i < 2000; ++i)
+            ++freq[static_cast<uint8_t>(static_cast<int>(rng() % (2 * spread + 1)) - spread)];
+    }
     code = testpack::BuildHuffmanCode(freq);
     std::vector<testpack::TableEntry> entries = code.entries;
+    // Damage of the kinds a fast decoder could get wrong: a 1-bit code "1" that covers
+    // the all-ones index (the bits of a sync then look like codes too), and a pair of
+    // 13-bit codes that 12 bits settle.
+    if (shape == CodeShape::Flat && rng() % 2 == 0)
+        entries.push_back({0, 0x8000, 1});
+    if (shape == CodeShape::Long && rng() % 2 == 0) {
+        const auto at = static_cast<uint16_t>(rng() & 0xFFF0);
+        entries.push_back({12, at, 5});
+        entries.push_back({12, static_cast<uint16_t>(at | 8), 5});
+    }
     switch (rng() % 5) {
     case 0:
         if (entries.size() > 2)
@@ -51,7 +89,7 @@ std::vector<testpack::TableEntry> RandomTable(std::mt19937& rng, testpack::Huffm
     return entries;
 }
 
-RandomCase MakeRandomCase(uint32_t seed)
+RandomCase MakeRandomCase(uint32_t seed, CodeShape shape)
 {
     std::mt19937 rng(seed);
     RandomCase c;
@@ -61,7 +99,7 @@ RandomCase MakeRandomCase(uint32_t seed)
     std::vector<testpack::HuffmanCode> codes(chroma ? 3 : 1);
     std::vector<std::vector<uint8_t>> tables;
     for (auto& code : codes)
-        tables.push_back(testpack::EncodeTable(RandomTable(rng, code)));
+        tables.push_back(testpack::EncodeTable(RandomTable(rng, shape, code)));
 
     testpack::BitWriter out;
     const int sequences = 1 + static_cast<int>(rng() % 6);
@@ -77,8 +115,7 @@ RandomCase MakeRandomCase(uint32_t seed)
         const testpack::HuffmanCode& code = codes[chroma && channel >= 2 ? channel - 1 : 0];
         const int count = static_cast<int>(rng() % (2 * c.W + 40));
         for (int i = 0; i < count; ++i) {
-            const auto v = static_cast<uint8_t>(rng());
-            const testpack::Code& k = code.byValue[v];
+            const testpack::Code& k = code.byValue[DrawValue(shape, rng)];
             if (k.length > 0)
                 out.Put(k.bits, k.length);
         }
@@ -102,8 +139,11 @@ RandomCase MakeRandomCase(uint32_t seed)
 
 TEST(HuffmanReference, RandomStreamsDecodeAsThePlainRulesSay)
 {
-    for (uint32_t seed = 1; seed <= 400; ++seed) {
-        const RandomCase c = MakeRandomCase(seed);
+    // Seeds past 400 make the short and the long codes that the fast decoder takes in
+    // threes, or leaves to the full table.
+    for (uint32_t seed = 1; seed <= 700; ++seed) {
+        const CodeShape shape = seed <= 400 ? CodeShape::Spread : seed % 2 == 0 ? CodeShape::Flat : CodeShape::Long;
+        const RandomCase c = MakeRandomCase(seed, shape);
         std::mt19937 rng(seed * 31);
         std::vector<uint8_t> start(static_cast<size_t>(c.W) * c.H * 3 / 2);
         for (auto& b : start)
