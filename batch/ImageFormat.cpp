@@ -36,7 +36,7 @@ bool WriteImage(OutputFile& out, ImageFormat format, const DibView& dib, const W
     std::string problem;
     bool ok = false;
     switch (format) {
-    case ImageFormat::Png: ok = WritePng(dib, out, problem); break;
+    case ImageFormat::Png: ok = WritePng(dib, options.compressThreads, out, problem); break;
     case ImageFormat::Bmp: ok = WriteBmp(dib, out, problem); break;
     case ImageFormat::Tiff: ok = WriteTiff(dib, out, rows, problem); break;
     case ImageFormat::Jpeg: ok = WriteJpeg(dib, options.jpegQuality, out, problem); break;

@@ -24,6 +24,7 @@ inline constexpr int kDefaultJpegQuality = 92;
 
 struct WriteOptions {
     int jpegQuality = kDefaultJpegQuality; // 1..100
+    int compressThreads = 1;               // threads that may share one picture's compression
 };
 
 // Writes the picture into out and commits it; rows is the caller's scratch buffer, reused

@@ -14,6 +14,8 @@ namespace mivo {
 // The DibImage bytes unchanged: what the viewer saves.
 [[nodiscard]] bool WriteBmp(const DibView& dib, OutputFile& out, std::string& problem);
 [[nodiscard]] bool WritePng(const DibView& dib, OutputFile& out, std::string& problem);
+// threads: how many may share the compression of this one picture.
+[[nodiscard]] bool WritePng(const DibView& dib, int threads, OutputFile& out, std::string& problem);
 // Lossless: deflate with horizontal differencing. rows: scratch for one strip of RGB rows.
 [[nodiscard]] bool WriteTiff(const DibView& dib, OutputFile& out, std::vector<uint8_t>& rows, std::string& problem);
 [[nodiscard]] bool WriteJpeg(const DibView& dib, int quality, OutputFile& out, std::string& problem);

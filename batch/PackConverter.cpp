@@ -57,21 +57,34 @@ ConvertResult WriteFailure(const std::string& outputPath, const FileError& fileE
 ConvertResult PackConverter::Convert(const std::string& packPath, const std::string& outputPath,
                                      const ConvertSettings& settings)
 {
-    ConvertResult result;
     PackOpenError error;
     std::unique_ptr<PackFile> file = OpenPack(packPath, m_state, NeededFileLength(settings.level), error);
     if (!file)
         return Failure(error.text, error.code, error.systemCause.empty() ? std::string() : packPath,
                        error.systemCause);
+    return ConvertLoaded(*file, outputPath, settings);
+}
 
-    const ResolutionLevel level = ChooseLevel(settings.level, m_state.m_nMaxLevel);
+ConvertResult PackConverter::Convert(PackFile& pack, const std::string& outputPath, const ConvertSettings& settings)
+{
+    PackOpenError error;
+    if (!LoadOpenPack(pack, m_state, NeededFileLength(settings.level), error))
+        return Failure(error.text, error.code);
+    return ConvertLoaded(pack, outputPath, settings);
+}
+
+ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& outputPath,
+                                           const ConvertSettings& settings)
+{
+    ConvertResult result;
+    ResolutionLevel level = ChooseLevel(settings.level, m_state.m_nMaxLevel);
     if (settings.level.kind == LevelRequest::Kind::Level && settings.level.level > level)
         result.notice = std::string("asked for ") + LevelName(settings.level.level) + ", the pack offers " +
                         LevelName(level) + " at most: converting at " + LevelName(level);
 
     // Made before decoding, so that an output that cannot be written costs no decode.
     FileError fileError;
-    std::unique_ptr<OutputFile> out = OutputFile::Create(outputPath, fileError);
+    std::unique_ptr<OutputFile> out = OutputFile::Create(outputPath, fileError, settings.existing);
     if (!out)
         return WriteFailure(outputPath, fileError);
 
@@ -79,16 +92,28 @@ ConvertResult PackConverter::Convert(const std::string& packPath, const std::str
     CollectingReporter reporter;
     // The pack stays open: its residual regions are read from the same file, once.
     const PackOpener reopen = [&file]() -> std::unique_ptr<PackFile> {
-        return std::make_unique<BorrowedPackFile>(*file);
+        return std::make_unique<BorrowedPackFile>(file);
     };
     const DecodeStatus status = DecodeLevel(m_state, reopen, reporter);
     if (status != DecodeStatus::Ok)
         return Failure(std::string("cannot build ") + LevelName(level) + ": " + DescribeDecodeStatus(status));
     if (!reporter.Text().empty()) {
-        const ResolutionLevel damaged = reporter.DamagedLevel();
-        const std::string which = damaged != 0 && damaged != level ? std::string(LevelName(damaged)) + " " : "";
-        return Failure(std::string("cannot build ") + LevelName(level) + ": damaged " + which + "residual data (" +
-                       reporter.Text() + ")");
+        const ResolutionLevel damaged = reporter.DamagedLevel() != 0 ? reporter.DamagedLevel() : level;
+        const std::string which = damaged != level ? std::string(LevelName(damaged)) + " " : "";
+        const std::string cause = "damaged " + which + "residual data (" + reporter.Text() + ")";
+        const ResolutionLevel clean = damaged - 1;
+        CollectingReporter again;
+        m_state.m_nLevel = clean;
+        if (!settings.fallback || clean < 1 || DecodeLevel(m_state, reopen, again) != DecodeStatus::Ok ||
+            !again.Text().empty()) {
+            ConvertResult failed = Failure(std::string("cannot build ") + LevelName(level) + ": " + cause);
+            failed.cleanLevel = clean;
+            return failed;
+        }
+        result.cleanLevel = clean;
+        result.notice += std::string(result.notice.empty() ? "" : "; ") + LevelName(level) + " has " + cause +
+                         ": converting at " + LevelName(clean);
+        level = clean;
     }
 
     if (settings.trim && AutoTrim(m_state.m_pDib.get(), m_state.m_nDibSize, settings.trimLevel) == 0) {
@@ -100,8 +125,11 @@ ConvertResult PackConverter::Convert(const std::string& packPath, const std::str
     const std::optional<DibView> dib = DibView::Of(m_state.m_pDib.get(), m_state.m_nDibSize);
     if (!dib)
         return Failure("the decoded picture is malformed");
-    if (!WriteImage(*out, settings.format, *dib, settings.write, m_rows, fileError))
-        return WriteFailure(outputPath, fileError);
+    if (!WriteImage(*out, settings.format, *dib, settings.write, m_rows, fileError)) {
+        ConvertResult failed = WriteFailure(outputPath, fileError);
+        failed.outputExists = out->NameTaken();
+        return failed;
+    }
 
     result.outcome = ConvertResult::Outcome::Written;
     result.level = level;

@@ -5,6 +5,8 @@
 #include "DecodeDriver.h"
 #include "ImageFormat.h"
 #include "LevelRequest.h"
+#include "OutputFile.h"
+#include "PackFile.h"
 
 #include <cstdint>
 #include <string>
@@ -20,6 +22,10 @@ struct ConvertSettings {
     WriteOptions write;
     bool trim = false;
     int32_t trimLevel = kDefaultTrimLevel;
+
+    // Archive runs. The defaults are the dialog's: replace, and fail on damaged residuals.
+    ExistingOutput existing = ExistingOutput::Replace;
+    bool fallback = false; // damaged residuals: write the highest level that decodes cleanly
 };
 
 struct ConvertResult {
@@ -40,6 +46,11 @@ struct ConvertResult {
     int code = 0;
     std::string failedFile;
     std::string systemCause;
+
+    bool outputExists = false; // Failed because ExistingOutput::Keep met a file of the name
+    // When residual data is damaged: the highest level that converts cleanly (a fallback
+    // converts at it and says so in notice; without one this says what would convert).
+    ResolutionLevel cleanLevel = 0;
 };
 
 class PackConverter {
@@ -49,10 +60,15 @@ public:
     // name only when the new one is complete.
     [[nodiscard]] ConvertResult Convert(const std::string& packPath, const std::string& outputPath,
                                         const ConvertSettings& settings);
+    // The same for a pack opened elsewhere, such as a file inside a disc image.
+    [[nodiscard]] ConvertResult Convert(PackFile& pack, const std::string& outputPath,
+                                        const ConvertSettings& settings);
 
     PictureState& State() { return m_state; }
 
 private:
+    ConvertResult ConvertLoaded(PackFile& file, const std::string& outputPath, const ConvertSettings& settings);
+
     PictureState m_state;
     std::vector<uint8_t> m_rows; // scratch rows of the writers
 };

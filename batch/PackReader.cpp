@@ -57,19 +57,26 @@ std::unique_ptr<PackFile> OpenPack(const std::string& path, PackLoaderState& sta
         error.systemCause = openError;
         return nullptr;
     }
+    if (!LoadOpenPack(*file, state, neededLength, error))
+        return nullptr;
+    return file;
+}
+
+bool LoadOpenPack(PackFile& file, PackLoaderState& state, int64_t neededLength, PackOpenError& error)
+{
     int code = kLoadOk;
     if (neededLength >= 0) {
-        FrontOfFile front(*file, neededLength);
+        FrontOfFile front(file, neededLength);
         code = LoadImagePack(state, front);
     } else {
-        code = LoadImagePack(state, *file);
+        code = LoadImagePack(state, file);
     }
     if (code != kLoadOk) {
         error.code = code;
         error.text = DescribeLoadError(code) + " (" + FormatFileInvalid(code) + ")";
-        return nullptr;
+        return false;
     }
-    return file;
+    return true;
 }
 
 } // namespace mivo

@@ -27,4 +27,9 @@ struct PackOpenError {
 [[nodiscard]] std::unique_ptr<PackFile> OpenPack(const std::string& path, PackLoaderState& state,
                                                  int64_t neededLength, PackOpenError& error);
 
+// The loading alone, for a pack that is already open (one inside a disc image, say):
+// false, with error set, when it does not load.
+[[nodiscard]] bool LoadOpenPack(PackFile& file, PackLoaderState& state, int64_t neededLength,
+                                PackOpenError& error);
+
 } // namespace mivo

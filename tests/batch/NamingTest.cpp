@@ -31,9 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TitleCase{"IMG0002.Pcd", "IMG0002"}, TitleCase{"IMG0001.PCD", "IMG0001"},
                       TitleCase{"scan.tmp", "scan.tmp"}, TitleCase{"a.b.pcd", "a.b"}, TitleCase{"frame.", "frame"},
                       TitleCase{"noext", "noext"}, TitleCase{"/photos.1996/IMG0001.pcd", "IMG0001"},
-                      TitleCase{"/photos.1996/noext", "noext"}, TitleCase{"D:\\photos.1996\\IMG0001.PCD", "IMG0001"},
-                      TitleCase{"disc/sub\\x.pcdx", "x.pcdx"}, TitleCase{"dir/.pcd", ""},
-                      TitleCase{"dir/", ""}),
+                      TitleCase{"/photos.1996/noext", "noext"},
+                      TitleCase{"D:\\photos.1996\\IMG0001.PCD", "D:\\photos.1996\\IMG0001"},
+                      TitleCase{"disc/sub\\x.pcdx", "sub\\x.pcdx"}, TitleCase{"back\\slash.pcd", "back\\slash"},
+                      TitleCase{"dir/.pcd", ""}, TitleCase{"dir/", ""}),
     test::NamedBy([](const TitleCase& c) { return c.path; }));
 
 struct LevelCase {
