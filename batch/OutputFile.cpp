@@ -284,7 +284,7 @@ bool OutputFile::Commit(FileError& error)
     Flush();
     // Without the sync a power loss after the rename can leave an empty file in place of
     // the older one.
-    if (!Failed() && ::fsync(m_fd) != 0)
+    if (m_sync && !Failed() && ::fsync(m_fd) != 0)
         Fail(errno);
     if (!Failed() && m_existing == ExistingOutput::Replace) {
         struct stat st {};
@@ -301,7 +301,8 @@ bool OutputFile::Commit(FileError& error)
         error = MakeFileError(m_errno, FileAccess::Creating);
         return false;
     }
-    SyncFolder(FolderOf(m_path));
+    if (m_sync)
+        SyncFolder(FolderOf(m_path));
     return true;
 }
 

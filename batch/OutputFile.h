@@ -41,6 +41,9 @@ public:
     // Flushes, syncs, closes and renames the file into place, then syncs the folder; on
     // failure removes it.
     [[nodiscard]] bool Commit(FileError& error);
+    // For a file that is only a cache (a thumbnail): Commit neither syncs it nor its
+    // folder, which on a busy disk costs more than writing it.
+    void SkipSync() { m_sync = false; }
     // After a failed Commit with ExistingOutput::Keep: a file of the name was there.
     bool NameTaken() const { return m_nameTaken; }
 
@@ -59,6 +62,7 @@ private:
     std::string m_tempPath;
     ExistingOutput m_existing;
     bool m_nameTaken = false;
+    bool m_sync = true;
     std::vector<uint8_t> m_buffer;
     int m_errno = -1; // -1: no failure; 0: a short write without errno
 };

@@ -89,6 +89,9 @@ void BM_AddHuffmanResiduals_16Base(benchmark::State& st)
                             2048, reporter);
         benchmark::DoNotOptimize(planes.data());
     }
+    // One code per sample; 1000 / (codes in M/s) gives ns per code.
+    st.counters["codes"] =
+        benchmark::Counter(static_cast<double>(planes.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The whole build of 16Base from a loaded pack: 4Base, then 16Base, then the bitmap.

@@ -95,6 +95,7 @@ int WriteThumbnail(int32_t size, const std::string& input, const std::string& ou
     std::unique_ptr<mivo::OutputFile> out = mivo::OutputFile::Create(output, fileError);
     if (!out)
         return Fail(output, fileError.Describe());
+    out->SkipSync(); // the desktop keeps thumbnails as a cache it can remake
     std::string problem;
     if (!mivo::WritePng(*thumbnail, *out, problem)) // out removes its partial file
         return Fail(output, problem.empty() ? "cannot write the PNG" : problem);

@@ -65,7 +65,7 @@ bool CPcdImageHandler::canRead() const
         return true;
     if (!CanReadDevice(device()))
         return false;
-    const_cast<CPcdImageHandler*>(this)->setFormat("pcd");
+    setFormat("pcd");
     return true;
 }
 

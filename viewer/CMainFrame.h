@@ -2,7 +2,7 @@
 // files, and the routing of every command to whatever handles it.
 #pragma once
 
-#include "CmdTarget.h"
+#include "CommandTable.h"
 
 #include <QMainWindow>
 
@@ -20,13 +20,12 @@ class CMivoView;
 class CRecentFileList;
 class CStatusBar;
 
-class CMainFrame final : public QMainWindow, public CCmdTarget {
+class CMainFrame final : public QMainWindow {
     Q_OBJECT
 
 public:
-    // application: the last target of the command route. recentFiles: what the File
-    // menu lists; read again each time the menu opens.
-    CMainFrame(const CCmdTarget& application, const CRecentFileList* recentFiles);
+    // recentFiles: what the File menu lists; read again each time the menu opens.
+    explicit CMainFrame(const CRecentFileList* recentFiles);
     ~CMainFrame() override;
 
     // Builds status bar, toolbar, menus and keys; -1 when a part cannot be made.
@@ -36,10 +35,10 @@ public:
     CMivoView* GetActiveView() const { return m_pActiveView; }
     CMivoDoc* GetActiveDocument() const;
 
-    // View, then document, then frame, then application. False when none handles id.
-    bool RouteCommand(CommandId id);
-    bool IsCommandRouted(CommandId id) const;
-    // Enables what has a handler, disables the rest, sets the check marks.
+    // Every command of the window, with its handler and owner. The frame's own are the
+    // toolbar and status bar switches and the context help.
+    CCommandTable& GetCommandTable() { return m_commands; }
+    // Enables what has an enabled handler, greys the rest, sets the check marks.
     void UpdateCommandUI();
     void OnUpdateFrameTitle();
 
@@ -66,7 +65,7 @@ private:
     void OnBarCheck(QWidget* bar);
     void UpdateRecentFileMenu();
 
-    const CCmdTarget& m_app;
+    CCommandTable m_commands;
     const CRecentFileList* m_pRecentFileList;
     CStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;

@@ -38,16 +38,21 @@ CMivoApp::CMivoApp(Platform* platform)
         platform = m_ownPlatform.get();
     }
     m_previousPlatform = SetPlatform(platform);
+}
 
-    MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
-    MapCommand(ID_FILE_NEW, [this] { OnFileNew(); });
-    MapCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
-    MapCommand(ID_APP_EXIT, [this] { OnAppExit(); });
+std::vector<Command> CMivoApp::Commands()
+{
+    std::vector<Command> commands = {
+        {ID_APP_ABOUT, [this] { OnAppAbout(); }},
+        {ID_FILE_NEW, [this] { OnFileNew(); }},
+        {ID_FILE_OPEN, [this] { OnFileOpen(); }},
+        {ID_APP_EXIT, [this] { OnAppExit(); }},
+    };
     for (int i = 0; i < kRecentFileEntries; ++i) {
-        MapCommand(
-            ID_FILE_MRU_FILE1 + i, [this, i] { OnOpenRecentFile(i); },
-            [this, i] { return m_pRecentFileList && i < m_pRecentFileList->Entries().size(); });
+        commands.push_back({ID_FILE_MRU_FILE1 + i, [this, i] { OnOpenRecentFile(i); },
+                            [this, i] { return m_pRecentFileList && i < m_pRecentFileList->Entries().size(); }});
     }
+    return commands;
 }
 
 CMivoApp::~CMivoApp()
@@ -81,7 +86,10 @@ bool CMivoApp::InitInstance(const QStringList& args)
 bool CMivoApp::CreateFrame()
 {
     m_pOnlyDoc = std::make_unique<CMivoDoc>();
-    m_pFrame = std::make_unique<CMainFrame>(*this, m_pRecentFileList.get());
+    m_pFrame = std::make_unique<CMainFrame>(m_pRecentFileList.get());
+    CCommandTable& commands = m_pFrame->GetCommandTable();
+    commands.SetCommands(CommandOwner::Application, Commands());
+    commands.SetCommands(CommandOwner::Document, m_pOnlyDoc->Commands());
     if (m_pFrame->OnCreate() != 0) {
         DestroyFrame();
         return false;
@@ -89,6 +97,7 @@ bool CMivoApp::CreateFrame()
     m_pView = new CMivoView(m_pFrame.get());
     m_pView->SetDocument(m_pOnlyDoc.get());
     m_pView->SetStatusBar(m_pFrame->GetStatusBar());
+    commands.SetCommands(CommandOwner::View, m_pView->Commands());
     m_pFrame->SetActiveView(m_pView);
     connect(m_pFrame.get(), &CMainFrame::FilesDropped, this, &CMivoApp::OnDropFiles);
     return true;

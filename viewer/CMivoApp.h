@@ -2,7 +2,7 @@
 // document with its frame and view, and the application's own commands.
 #pragma once
 
-#include "CmdTarget.h"
+#include "CommandTable.h"
 
 #include <QObject>
 #include <QStringList>
@@ -18,7 +18,7 @@ class CProfileFile;
 class CRecentFileList;
 class Platform;
 
-class CMivoApp final : public QObject, public CCmdTarget {
+class CMivoApp final : public QObject {
     Q_OBJECT
 
 public:
@@ -29,6 +29,9 @@ public:
     // args: the command line after the program name; joined by single blanks they are
     // one path. False when no main window exists afterwards.
     bool InitInstance(const QStringList& args);
+
+    // About, New, Open, Exit and the recent files: the last in the route.
+    std::vector<Command> Commands();
 
     CMainFrame* GetMainWnd() const { return m_pFrame.get(); }
     CMivoDoc* GetDocument() const { return m_pOnlyDoc.get(); }

@@ -30,13 +30,17 @@ SaveFileRequest BitmapSaveRequest()
 
 } // namespace
 
-CMivoDoc::CMivoDoc() : m_strTitle(QString::fromLatin1(kNewDocTitle))
-{
-    MapCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
-    MapCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
-}
+CMivoDoc::CMivoDoc() : m_strTitle(QString::fromLatin1(kNewDocTitle)) {}
 
 CMivoDoc::~CMivoDoc() = default;
+
+std::vector<Command> CMivoDoc::Commands()
+{
+    return {
+        {ID_FILE_SAVE, [this] { OnFileSave(); }},
+        {ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); }},
+    };
+}
 
 std::span<const uint8_t> CMivoDoc::GetDibImage() const
 {

@@ -2,7 +2,7 @@
 // cached planes of the higher levels.
 #pragma once
 
-#include "CmdTarget.h"
+#include "CommandTable.h"
 #include "DecodeDriver.h"
 
 #include <QObject>
@@ -21,12 +21,15 @@ struct CSize {
 
 // The buffers and level numbers are a PictureState that the decode driver works on;
 // others read them through the accessors below and hear of changes by PictureChanged.
-class CMivoDoc final : public QObject, public CCmdTarget {
+class CMivoDoc final : public QObject {
     Q_OBJECT
 
 public:
     CMivoDoc();
     ~CMivoDoc() override;
+
+    // Save and Save As.
+    std::vector<Command> Commands();
 
     // Empties the document: no pack, no picture. Always succeeds.
     bool OnNewDocument();

@@ -3,18 +3,21 @@
 #pragma once
 
 #include "CScrollView.h"
-#include "CmdTarget.h"
+#include "CommandTable.h"
 
 namespace mivo {
 
 class CMivoDoc;
 class CStatusBar;
 
-class CMivoView final : public CScrollView, public CCmdTarget {
+class CMivoView final : public CScrollView {
     Q_OBJECT
 
 public:
     explicit CMivoView(QWidget* parent = nullptr);
+
+    // The commands the view handles; they come first in the route.
+    std::vector<Command> Commands();
 
     // The view follows the document's picture from then on.
     void SetDocument(CMivoDoc* document);
@@ -36,6 +39,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void OnConv();
     void OnLButtonDown();
     void OnRButtonDown();
     void UpdateStatusPanes();

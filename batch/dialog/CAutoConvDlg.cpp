@@ -122,6 +122,9 @@ void CAutoConvDlg::CreateControls()
     auto label = [&](const QString& text, const DluRect& rect) {
         auto* l = new QLabel(text, this);
         place(l, 0, text, rect);
+        // A bold font other than the template's may need more room than its units.
+        if (l->sizeHint().width() > l->width())
+            l->resize(l->sizeHint().width(), l->height());
         return l;
     };
     // Read-only, bordered, scrolling, and skipped by Tab.

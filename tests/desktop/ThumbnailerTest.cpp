@@ -268,28 +268,21 @@ TEST_F(ThumbnailerTest, FuzzCorpusFailsCleanlyOrWritesAThumbnail)
     // In the sanitizer build a fault ends the run with its own exit code.
     const std::vector<std::string> environment = {"ASAN_OPTIONS=exitcode=86", "UBSAN_OPTIONS=exitcode=86"};
     const std::string out = (m_dir / "out" / "thumb.png").string();
-    int replayed = 0;
-    for (const auto& file : fs::directory_iterator(MIVO_FUZZ_CORPUS)) {
-        std::ifstream in(file.path(), std::ios::binary);
-        const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::vector<uint8_t> pack = mivo::fuzzing::MakeFuzzPack(input);
-        std::vector<std::vector<uint8_t>> variants = {input, pack};
-        for (const size_t cut : {size_t{2055}, size_t{mivo::kBase16MinLength}, size_t{mivo::kBase4MinLength} - 1,
-                                 size_t{mivo::kBaseMinLength} - 1})
-            variants.emplace_back(pack.begin(), pack.begin() + static_cast<ptrdiff_t>(std::min(cut, pack.size())));
+    const auto corpus = mivo::fuzzing::ReadCorpus(MIVO_FUZZ_CORPUS);
+    ASSERT_FALSE(corpus.empty()) << "no inputs found in " << MIVO_FUZZ_CORPUS;
+    for (const auto& [name, input] : corpus) {
+        const std::vector<std::vector<uint8_t>> variants = mivo::fuzzing::WholeFileVariants(input);
         for (size_t v = 0; v < variants.size(); ++v) {
             const std::string path = Write("fuzz", variants[v]);
             for (const char* size : {"64", "256", "700"}) {
-                SCOPED_TRACE(file.path().filename().string() + " variant " + std::to_string(v) + " size " + size);
+                SCOPED_TRACE(name + " variant " + std::to_string(v) + " size " + size);
                 const Outcome run = RunEntry(size, path, out, m_dir, environment);
                 ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << ": " << run.err;
                 EXPECT_EQ(fs::exists(out), run.exitCode == 0);
                 fs::remove(out);
             }
         }
-        ++replayed;
     }
-    EXPECT_GT(replayed, 0) << "no inputs found in " << MIVO_FUZZ_CORPUS;
 }
 
 } // namespace

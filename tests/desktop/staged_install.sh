@@ -54,7 +54,7 @@ grep -qxF 'Exec=/opt/mivo/bin/mivo-thumbnailer -s %s %i %o' "$work/opt/opt/mivo/
   || fail "thumbnailer entry under --prefix /opt/mivo does not name /opt/mivo/bin"
 
 # The MIME rule: a pack without its extension, and a file that is not a pack.
-update-mime-database "$stage/usr/share/mime"
+update-mime-database "$stage/usr/share/mime" >"$work/mime.log" 2>&1 || { cat "$work/mime.log"; fail "update-mime-database failed"; }
 "$make_pack" --level 3 --orientation 1 "$work/IMG0001"
 head -c 4096 /dev/urandom >"$work/noise"
 cp "$work/IMG0001" "$work/photo.pcd"
@@ -81,7 +81,7 @@ if (cd "$work" && cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake
   diff <(printf '%s\n' "${expected[@]}" | sort) <(dpkg-deb -c "$deb" | awk '$6 !~ /\/$/ { sub("^\\./", "", $6); print $6 }' | sort) \
     || fail "the package's files differ from the list above"
   depends=$(dpkg-deb -f "$deb" Depends)
-  for lib in libqt6gui6 libqt6widgets6 libpng16-16 libc6; do
+  for lib in libqt6gui6 libqt6widgets6 libstdc++6 libc6; do
     [[ $depends == *"$lib "* ]] || fail "package does not depend on $lib: $depends"
   done
   dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/thumbnailers/mivo.thumbnailer \

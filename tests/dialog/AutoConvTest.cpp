@@ -256,6 +256,38 @@ void AutoConvTest::nonPackInTheMiddle()
     QCOMPARE(f.c->outCount->text(), QStringLiteral("2 Files Output"));
 }
 
+void AutoConvTest::statusFieldsDuringTheRun()
+{
+    RunFixture f({{QStringLiteral("1.pcd"), PhotoPack(1, 0, 1).bytes},
+                  {QStringLiteral("2.pcd"), NotAPack()},
+                  {QStringLiteral("3.pcd"), PhotoPack(1, 0, 3).bytes}});
+    // What the fields show while each message is up, in the middle of the run.
+    class SnapshotPlatform final : public Platform {
+    public:
+        explicit SnapshotPlatform(const DialogControls& controls) : m_c(controls) {}
+        void MessageBox(const QString& text, MessageIcon) override
+        {
+            shots << QStringList{text, m_c.input->text(), m_c.inCount->text(), m_c.output->text(), m_c.outCount->text()};
+        }
+        QString AskSaveFileName(const SaveFileRequest&) override { return {}; }
+        QString AskOpenFileName(const QString&) override { return {}; }
+        void DoWaitCursor(int) override {}
+        QList<QStringList> shots;
+
+    private:
+        const DialogControls& m_c;
+    } platform(*f.c);
+    SetPlatform(&platform);
+    f.SelectAll();
+    f.c->ok->click();
+    SetPlatform(g_platform);
+    QCOMPARE(platform.shots.size(), 2);
+    QCOMPARE(platform.shots[0], (QStringList{QStringLiteral("File Invalid 4"), f.source + QStringLiteral("/2.pcd"),
+                                             QStringLiteral("2 Files Input"), QString(), QStringLiteral("1 Files Output")}));
+    QCOMPARE(platform.shots[1], (QStringList{QStringLiteral("Conversion End"), QString(), QStringLiteral("3 Files Input"),
+                                             QString(), QStringLiteral("2 Files Output")}));
+}
+
 void AutoConvTest::packDeletedAfterListing_data()
 {
     nonPackInTheMiddle_data();
@@ -350,4 +382,40 @@ void AutoConvTest::autoTrimSkipsAFrameThatIsAllBorder()
     QVERIFY(f.Written().isEmpty());
     QCOMPARE(f.c->inCount->text(), QStringLiteral("1 Files Input"));
     QVERIFY(f.c->outCount->text().isEmpty());
+}
+
+void AutoConvTest::pathsLongerThan260Bytes()
+{
+    TestNamespace ns;
+    const QString a(120, u'a');
+    const QString b(120, u'b');
+    const QString packName = QString(200, u'p') + QStringLiteral(".pcd");
+    const QString deep = ns.MakeFolder(a + u'/' + b);
+    ns.MakeFile(deep + u'/' + packName, PhotoPack(1).bytes);
+    CAutoConvDlg dlg;
+    dlg.show();
+    const DialogControls c(dlg);
+    for (QTreeWidget* tree : {c.sourceTree, c.destTree}) {
+        tree->expandItem(FindItem(tree, {a}));
+        tree->setCurrentItem(FindItem(tree, {a, b}));
+    }
+    QCOMPARE(c.dest->text(), deep);
+    QCOMPARE(ListTexts(c.fileList), QStringList{packName});
+    c.all->click();
+    c.ok->click();
+    QCOMPARE(Messages(), QStringList{QStringLiteral("Conversion End")});
+    const QString written = deep + u'/' + QString(200, u'p') + QStringLiteral(".bmp");
+    QVERIFY(written.size() > 260);
+    QVERIFY(ReadAll(written) == DriverDib(PhotoPack(1).bytes));
+
+    // A name the system refuses is a file error that names its cause.
+    const QString tooLong = QString(300, u'x');
+    c.dest->setText(deep + u'/' + tooLong);
+    g_platform->messages.clear();
+    c.ok->click();
+    const QStringList messages = Messages();
+    QCOMPARE(messages.size(), 3);
+    QVERIFY2(messages[0].startsWith(QStringLiteral("badPath\n")), qPrintable(messages[0]));
+    QVERIFY2(messages[0].endsWith(QStringLiteral(": File name too long")), qPrintable(messages[0]));
+    QCOMPARE(messages[1], QStringLiteral("File Invalid 12"));
 }

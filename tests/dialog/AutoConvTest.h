@@ -18,9 +18,11 @@ private slots:
     void enterRunsAndTheDialogStaysAsItWas();
     void nonPackInTheMiddle_data();
     void nonPackInTheMiddle();
+    void statusFieldsDuringTheRun();
     void packDeletedAfterListing_data();
     void packDeletedAfterListing();
     void destinationThatCannotBeWritten();
     void missingDestinationStopsAtTheFirstPack();
     void autoTrimSkipsAFrameThatIsAllBorder();
+    void pathsLongerThan260Bytes();
 };

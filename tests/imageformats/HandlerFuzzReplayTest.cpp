@@ -1,17 +1,12 @@
 // Replays the kept fuzz inputs through the plugin's read path: as packs, cut short at
 // every place the loader and the driver look, and as raw bytes. Nothing may fault.
 #include "PackFuzzing.h"
-#include "PackLayout.h"
 #include "PcdImageHandler.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -45,22 +40,13 @@ void ReadEveryImage(const std::vector<uint8_t>& bytes)
 
 TEST(PluginFuzzCorpus, EveryKeptInputReadsCleanly)
 {
-    int replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(MIVO_FUZZ_CORPUS)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        SCOPED_TRACE(entry.path().filename().string());
-        const std::vector<uint8_t> pack = mivo::fuzzing::MakeFuzzPack(input);
-        ReadEveryImage(pack);
-        ReadEveryImage(input);
-        for (const size_t cut : {size_t{2055}, size_t{mivo::kBase16MinLength}, size_t{mivo::kBase4MinLength} - 1,
-                                 size_t{mivo::kBaseMinLength}, size_t{mivo::kBaseMinLength} + 3000}) {
-            if (cut < pack.size())
-                ReadEveryImage(std::vector<uint8_t>(pack.begin(), pack.begin() + static_cast<ptrdiff_t>(cut)));
-        }
-        ++replayed;
+    const auto corpus = mivo::fuzzing::ReadCorpus(MIVO_FUZZ_CORPUS);
+    ASSERT_FALSE(corpus.empty()) << "no inputs found in " << MIVO_FUZZ_CORPUS;
+    for (const auto& [name, input] : corpus) {
+        SCOPED_TRACE(name);
+        for (const std::vector<uint8_t>& variant : mivo::fuzzing::WholeFileVariants(input))
+            ReadEveryImage(variant);
     }
-    EXPECT_GT(replayed, 0) << "no inputs found in " << MIVO_FUZZ_CORPUS;
 }
 
 } // namespace
