@@ -175,6 +175,10 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
             const rlimit lim{static_cast<rlim_t>(limits.fileSizeLimit), static_cast<rlim_t>(limits.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &lim);
         }
+        if (limits.memoryLimit >= 0) {
+            const rlimit lim{static_cast<rlim_t>(limits.memoryLimit), static_cast<rlim_t>(limits.memoryLimit)};
+            ::setrlimit(RLIMIT_AS, &lim);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
