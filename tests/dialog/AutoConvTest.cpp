@@ -178,6 +178,8 @@ void AutoConvTest::convertsEveryPackToTheDecodersBytes()
         {QStringLiteral("a.b.pcd"), PhotoPack(1, 3, 5).bytes},
     };
     RunFixture f(files);
+    // An older file of an output's name is replaced without a question.
+    f.ns.MakeFile(f.dest + QStringLiteral("/IMG0001.bmp"), std::vector<uint8_t>(10, 'o'));
     f.SelectAll();
     QCOMPARE(f.c->select->text(), QStringLiteral("5 Files Selected"));
     f.c->ok->click();
