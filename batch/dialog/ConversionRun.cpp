@@ -88,6 +88,8 @@ void CAutoConvDlg::ConvertFiles(const std::vector<std::string>& paths)
     settings.format = ImageFormat::Bmp;
     settings.trim = m_bAutoTrim != 0;
     settings.trimLevel = m_nTrimLevel;
+    // A file of an output's name is replaced without a question, once the new one is whole.
+    settings.existing = ExistingOutput::Replace;
     {
         const CWaitCursor wait;
         // The run's pack and picture buffers, reused from pack to pack, gone at its end.
