@@ -5,6 +5,7 @@
 #include "ConversionMessages.h"
 #include "FileError.h"
 #include "ImagePackLoader.h"
+#include "OutputFile.h"
 #include "PackConverter.h"
 #include "PackTitle.h"
 #include "Platform.h"
@@ -90,6 +91,8 @@ void CAutoConvDlg::ConvertFiles(const std::vector<std::string>& paths)
     settings.trimLevel = m_nTrimLevel;
     // A file of an output's name is replaced without a question, once the new one is whole.
     settings.existing = ExistingOutput::Replace;
+    // Every output goes into one folder: it is synced once, when the run ends.
+    settings.syncFolder = false;
     {
         const CWaitCursor wait;
         // The run's pack and picture buffers, reused from pack to pack, gone at its end.
@@ -123,6 +126,8 @@ void CAutoConvDlg::ConvertFiles(const std::vector<std::string>& paths)
             if (IsFileErrorCode(code))
                 break;
         }
+        if (m_nOutputCount > 0)
+            SyncOutputFolder(std::string(dest.constData(), static_cast<size_t>(dest.size())));
     }
     m_strInput.clear();
     m_strOutput.clear();
