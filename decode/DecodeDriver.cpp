@@ -104,7 +104,8 @@ DecodeStatus BuildHigherLevel(PictureState& state, ResolutionLevel level, const 
 
 } // namespace
 
-DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter)
+DecodeStatus BuildLevelPlanes(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter,
+                              LevelPlanes& out)
 {
     const ResolutionLevel level = state.m_nLevel;
     if (!state.m_pFileBuf || level < 1 || level > state.m_nMaxLevel || level > kHighestSelectableLevel)
@@ -123,17 +124,31 @@ DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeRe
     const uint8_t orientation = LevelDescriptor{state.m_pFileBuf.get() + DescriptorOffset(level)}.Orientation();
     const LevelSize stored = LevelStoredSize(level);
     const bool turned = (orientation & 1) != 0;
-    const int32_t width = turned ? stored.height : stored.width;
-    const int32_t height = turned ? stored.width : stored.height;
-    const int32_t stride = DibStride(width);
-    const auto dibSize = static_cast<int32_t>(DibSize(width, height));
+    out.planes = planes;
+    out.size = LevelPlanesSize(level);
+    out.orientation = orientation;
+    out.storedWidth = stored.width;
+    out.storedHeight = stored.height;
+    out.width = turned ? stored.height : stored.width;
+    out.height = turned ? stored.width : stored.height;
+    return DecodeStatus::Ok;
+}
 
+DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter)
+{
+    LevelPlanes level;
+    const DecodeStatus built = BuildLevelPlanes(state, reopen, reporter, level);
+    if (built != DecodeStatus::Ok)
+        return built;
+
+    const int32_t stride = DibStride(level.width);
+    const auto dibSize = static_cast<int32_t>(DibSize(level.width, level.height));
     GrowBuffer(state.m_pDib, state.m_nDibBufSize, dibSize);
-    ConvertYccToDib(planes, LevelPlanesSize(level), orientation, width, height, state.m_pDib.get(),
+    ConvertYccToDib(level.planes, level.size, level.orientation, level.width, level.height, state.m_pDib.get(),
                     state.m_nDibBufSize, kDibPixelOffset, stride);
-    state.m_nOrientation = orientation;
-    state.m_nWidth = width;
-    state.m_nHeight = height;
+    state.m_nOrientation = level.orientation;
+    state.m_nWidth = level.width;
+    state.m_nHeight = level.height;
     state.m_nDibSize = dibSize;
     return DecodeStatus::Ok;
 }
