@@ -5,6 +5,7 @@
 #include "DibImage.h"
 
 #include <cstring>
+#include <optional>
 
 namespace mivo {
 
@@ -27,21 +28,15 @@ struct Picture {
     }
 };
 
-} // namespace
+// The content rectangle in stored rows (first is the lowest row of the bitmap).
+struct Content {
+    int32_t left, right, first, last;
+};
 
-int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
+std::optional<Content> FindContent(const Picture& pic)
 {
-    if (!dib || dibSize < kMinHeaderSize)
-        return 0;
-    const int32_t W = GetLe32Signed(dib + kDibWidthField);
-    const int32_t H = GetLe32Signed(dib + kDibHeightField);
-    if (W <= 0 || H <= 0)
-        return 0;
-    const int64_t stride64 = (static_cast<int64_t>(W) * kBytesPerPixel + 3) & ~int64_t{3};
-    if (stride64 * H + kDibPixelOffset > dibSize)
-        return 0;
-    const Picture pic{dib + kDibPixelOffset, W, H, static_cast<int32_t>(stride64), trimLevel};
-
+    const int32_t W = pic.width;
+    const int32_t H = pic.height;
     int32_t left = -1;
     for (int32_t x = 0; x < W && left < 0; ++x)
         for (int32_t y = 0; y < H; ++y)
@@ -50,7 +45,7 @@ int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
                 break;
             }
     if (left < 0)
-        return 0;
+        return std::nullopt;
 
     int32_t right = left;
     for (int32_t x = W - 1; x > left && right == left; --x)
@@ -75,6 +70,50 @@ int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
                 last = y;
                 break;
             }
+    return Content{left, right, first, last};
+}
+
+// The checked picture of a DibImage, or none.
+std::optional<Picture> PictureOf(uint8_t* dib, int32_t dibSize, int32_t trimLevel)
+{
+    if (!dib || dibSize < kMinHeaderSize)
+        return std::nullopt;
+    const int32_t W = GetLe32Signed(dib + kDibWidthField);
+    const int32_t H = GetLe32Signed(dib + kDibHeightField);
+    if (W <= 0 || H <= 0)
+        return std::nullopt;
+    const int64_t stride64 = (static_cast<int64_t>(W) * kBytesPerPixel + 3) & ~int64_t{3};
+    if (stride64 * H + kDibPixelOffset > dibSize)
+        return std::nullopt;
+    return Picture{dib + kDibPixelOffset, W, H, static_cast<int32_t>(stride64), trimLevel};
+}
+
+} // namespace
+
+std::optional<TrimRect> FindTrimRect(const uint8_t* dib, int32_t dibSize, int32_t trimLevel)
+{
+    // Only read: the picture's rows are not written here.
+    const std::optional<Picture> pic = PictureOf(const_cast<uint8_t*>(dib), dibSize, trimLevel);
+    if (!pic)
+        return std::nullopt;
+    const std::optional<Content> c = FindContent(*pic);
+    if (!c)
+        return std::nullopt;
+    return TrimRect{c->left, pic->height - 1 - c->last, c->right - c->left + 1, c->last - c->first + 1};
+}
+
+int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
+{
+    const std::optional<Picture> found = PictureOf(dib, dibSize, trimLevel);
+    if (!found)
+        return 0;
+    const Picture& pic = *found;
+    const std::optional<Content> content = FindContent(pic);
+    if (!content)
+        return 0;
+    const int32_t W = pic.width;
+    const int32_t H = pic.height;
+    const auto [left, right, first, last] = *content;
 
     if (left == 0 && right == W - 1 && first == 0 && last == H - 1)
         return 1;

@@ -2,8 +2,10 @@
 // the format library fails or out has failed; a library's own complaint goes to problem.
 #pragma once
 
+#include "ColourProfiles.h"
 #include "DibView.h"
 #include "OutputFile.h"
+#include "PictureRows.h"
 
 #include <cstdint>
 #include <string>
@@ -14,8 +16,12 @@ namespace mivo {
 // The DibImage bytes unchanged: what the viewer saves.
 bool WriteBmp(const DibView& dib, OutputFile& out, std::string& problem);
 bool WritePng(const DibView& dib, OutputFile& out, std::string& problem);
-// Lossless: deflate with horizontal differencing. rows: scratch for one strip of RGB rows.
-bool WriteTiff(const DibView& dib, OutputFile& out, std::vector<uint8_t>& rows, std::string& problem);
-bool WriteJpeg(const DibView& dib, int quality, OutputFile& out, std::string& problem);
+// Lossless: deflate with horizontal differencing (floating-point differencing for
+// float samples). rows: scratch for one strip. The tag goes in as an ICC profile, and
+// a linear file's scale as its ImageDescription.
+bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::vector<uint8_t>& rows,
+               std::string& problem);
+// 8-bit pictures only; the tag goes in as an ICC profile in APP2 markers.
+bool WriteJpeg(const PictureRows& picture, ColourTag tag, int quality, OutputFile& out, std::string& problem);
 
 } // namespace mivo

@@ -2,9 +2,11 @@
 #include "PackConverter.h"
 
 #include "AutoTrim.h"
+#include "ColourProfiles.h"
 #include "DibView.h"
 #include "OutputFile.h"
 #include "PackReader.h"
+#include "YccToRgb.h"
 
 #include <memory>
 
@@ -43,12 +45,37 @@ ConvertResult Failure(std::string error)
     return result;
 }
 
+RgbEncoding EncodingFor(ColourMode mode, SampleDepth depth)
+{
+    if (mode == ColourMode::Linear)
+        return depth == SampleDepth::Float ? RgbEncoding::LinearFloat : RgbEncoding::Linear16;
+    return depth == SampleDepth::Sixteen ? RgbEncoding::Rolloff16 : RgbEncoding::Rolloff8;
+}
+
 } // namespace
+
+const uint8_t* PackConverter::ConvertColour(const LevelPlanes& planes, const ConvertSettings& settings)
+{
+    const RgbEncoding encoding = EncodingFor(settings.colour, settings.depth);
+    const int64_t size = RgbPictureSize(planes.width, planes.height, encoding);
+    if (!m_samples || m_nSamplesSize < size) {
+        m_samples.reset();
+        m_samples = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+        m_nSamplesSize = size;
+    }
+    if (!ConvertYccToRgb(planes.planes, planes.size, planes.orientation, planes.width, planes.height,
+                         {encoding, settings.kneeClip, false}, m_samples.get(), m_nSamplesSize))
+        return nullptr;
+    return m_samples.get();
+}
 
 ConvertResult PackConverter::Convert(const std::string& packPath, const std::string& outputPath,
                                      const ConvertSettings& settings)
 {
     ConvertResult result;
+    const std::string unfit = CheckColourOutput(settings.format, settings.colour, settings.depth);
+    if (!unfit.empty())
+        return Failure(unfit);
     std::string error;
     std::unique_ptr<PackFile> file = OpenPack(packPath, m_state, NeededFileLength(settings.level), error);
     if (!file)
@@ -71,7 +98,12 @@ ConvertResult PackConverter::Convert(const std::string& packPath, const std::str
     const PackOpener reopen = [&file]() -> std::unique_ptr<PackFile> {
         return std::make_unique<BorrowedPackFile>(*file);
     };
-    const DecodeStatus status = DecodeLevel(m_state, reopen, reporter);
+    // The display bitmap is built for display colour, and for the trim, which works on it.
+    const bool display = settings.colour == ColourMode::Display;
+    LevelPlanes planes;
+    DecodeStatus status = display || settings.trim ? DecodeLevel(m_state, reopen, reporter) : DecodeStatus::Ok;
+    if (status == DecodeStatus::Ok && !display)
+        status = BuildLevelPlanes(m_state, reopen, reporter, planes);
     if (status != DecodeStatus::Ok)
         return Failure(std::string("cannot build ") + LevelName(level) + ": " + DescribeDecodeStatus(status));
     if (!reporter.Text().empty()) {
@@ -81,22 +113,44 @@ ConvertResult PackConverter::Convert(const std::string& packPath, const std::str
                        reporter.Text() + ")");
     }
 
-    if (settings.trim && AutoTrim(m_state.m_pDib.get(), m_state.m_nDibSize, settings.trimLevel) == 0) {
-        result.outcome = ConvertResult::Outcome::NoContent;
-        result.level = level;
-        return result;
+    OutputPicture picture{};
+    std::optional<DibView> dib;
+    if (display) {
+        if (settings.trim && AutoTrim(m_state.m_pDib.get(), m_state.m_nDibSize, settings.trimLevel) == 0) {
+            result.outcome = ConvertResult::Outcome::NoContent;
+            result.level = level;
+            return result;
+        }
+        dib = DibView::Of(m_state.m_pDib.get(), m_state.m_nDibSize);
+        if (!dib)
+            return Failure("the decoded picture is malformed");
+        picture = {PictureRows::OfDib(*dib), settings.format == ImageFormat::Bmp ? ColourTag::None : ColourTag::Srgb,
+                   &*dib};
+    } else {
+        std::optional<TrimRect> crop;
+        if (settings.trim) {
+            crop = FindTrimRect(m_state.m_pDib.get(), m_state.m_nDibSize, settings.trimLevel);
+            if (!crop) {
+                result.outcome = ConvertResult::Outcome::NoContent;
+                result.level = level;
+                return result;
+            }
+        }
+        const uint8_t* samples = ConvertColour(planes, settings);
+        if (!samples)
+            return Failure("the decoded picture is malformed");
+        picture = {PictureRows::OfRgb(samples, planes.width, planes.height, settings.depth), TagFor(settings.colour),
+                   nullptr};
+        if (crop)
+            picture.rows = picture.rows.Cropped(crop->left, crop->top, crop->width, crop->height);
     }
-
-    const std::optional<DibView> dib = DibView::Of(m_state.m_pDib.get(), m_state.m_nDibSize);
-    if (!dib)
-        return Failure("the decoded picture is malformed");
-    if (!WriteImage(*out, settings.format, *dib, settings.write, m_rows, fileError))
+    if (!WriteImage(*out, settings.format, picture, settings.write, m_rows, fileError))
         return Failure("cannot write " + outputPath + ": " + fileError.Describe());
 
     result.outcome = ConvertResult::Outcome::Written;
     result.level = level;
-    result.width = dib->width;
-    result.height = dib->height;
+    result.width = picture.rows.width;
+    result.height = picture.rows.height;
     return result;
 }
 

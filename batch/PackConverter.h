@@ -2,9 +2,11 @@
 // so its pack and picture buffers are reused from pack to pack.
 #pragma once
 
+#include "ColourOutput.h"
 #include "DecodeDriver.h"
 #include "ImageFormat.h"
 #include "LevelRequest.h"
+#include "PhotoYcc.h"
 
 #include <cstdint>
 #include <string>
@@ -20,6 +22,10 @@ struct ConvertSettings {
     WriteOptions write;
     bool trim = false;
     int32_t trimLevel = kDefaultTrimLevel;
+    // Colour of the output: the display bitmap, or the float stage's roll-off or linear.
+    ColourMode colour = ColourMode::Display;
+    SampleDepth depth = SampleDepth::Eight;
+    double kneeClip = ycc::kDefaultKneeClip; // roll-off only
 };
 
 struct ConvertResult {
@@ -46,8 +52,13 @@ public:
     PictureState& State() { return m_state; }
 
 private:
+    // The float stage's picture; null when the output needs none.
+    const uint8_t* ConvertColour(const LevelPlanes& planes, const ConvertSettings& settings);
+
     PictureState m_state;
     std::vector<uint8_t> m_rows; // scratch rows of the writers
+    std::unique_ptr<uint8_t[]> m_samples; // the float stage's output, grown as needed
+    int64_t m_nSamplesSize = 0;
 };
 
 } // namespace mivo
