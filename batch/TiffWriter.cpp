@@ -2,6 +2,7 @@
 // lossless, tagged with an ICC profile.
 #include "ImageWriters.h"
 
+#include <libdeflate.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -73,7 +74,31 @@ int OnWarning(TIFF* /*tif*/, void* /*user*/, const char* /*module*/, const char*
     return 1;
 }
 
-bool SetFields(TIFF* tif, const PictureRows& picture, ColourTag tag, uint32_t rowsPerStrip)
+// 16-bit samples of grainy scene-linear light barely compress (a 16Base photo to 86 %)
+// and cost deflate 2.5 times the time of its 8-bit picture. So the first strip is tried
+// first, differenced as libtiff would; when deflate saves less than a quarter of it, the
+// file is written uncompressed, which is just as lossless.
+constexpr double kWorthwhileRatio = 0.75;
+
+bool DeflatePays(const uint8_t* strip, int64_t bytes, int32_t width)
+{
+    std::vector<uint16_t> samples(static_cast<size_t>(bytes / 2));
+    std::memcpy(samples.data(), strip, samples.size() * 2);
+    const size_t rowSamples = static_cast<size_t>(kSamplesPerPixel) * width;
+    for (size_t row = 0; row + rowSamples <= samples.size(); row += rowSamples)
+        for (size_t i = rowSamples - 1; i >= kSamplesPerPixel; --i)
+            samples[row + i] = static_cast<uint16_t>(samples[row + i] - samples[row + i - kSamplesPerPixel]);
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDeflateLevel);
+    if (!compressor)
+        return true;
+    const size_t in = samples.size() * 2;
+    std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor, in));
+    const size_t packed = libdeflate_zlib_compress(compressor, samples.data(), in, out.data(), out.size());
+    libdeflate_free_compressor(compressor);
+    return packed > 0 && static_cast<double>(packed) < kWorthwhileRatio * static_cast<double>(in);
+}
+
+bool SetFields(TIFF* tif, const PictureRows& picture, ColourTag tag, uint32_t rowsPerStrip, bool deflate)
 {
     const bool isFloat = picture.depth == SampleDepth::Float;
     const int bits = 8 * BytesPerSample(picture.depth);
@@ -85,10 +110,13 @@ bool SetFields(TIFF* tif, const PictureRows& picture, ColourTag tag, uint32_t ro
               TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
               TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
               TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-              TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
-              TIFFSetField(tif, TIFFTAG_PREDICTOR, isFloat ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL) &&
-              TIFFSetField(tif, TIFFTAG_ZIPQUALITY, kDeflateLevel) &&
               TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    if (ok && deflate)
+        ok = TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+             TIFFSetField(tif, TIFFTAG_PREDICTOR, isFloat ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL) &&
+             TIFFSetField(tif, TIFFTAG_ZIPQUALITY, kDeflateLevel);
+    else if (ok)
+        ok = TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     const std::span<const uint8_t> profile = ProfileFor(tag);
     if (ok && tag != ColourTag::None)
         ok = !profile.empty() && TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()),
@@ -141,7 +169,13 @@ bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::
     if (!tif)
         return false;
 
-    bool ok = SetFields(tif, picture, tag, static_cast<uint32_t>(rowsPerStrip));
+    bool deflate = true;
+    if (picture.depth == SampleDepth::Sixteen) {
+        const int32_t n = std::min(rowsPerStrip, picture.height);
+        FillStrip(picture, 0, n, rows.data());
+        deflate = DeflatePays(rows.data(), n * rowBytes, picture.width);
+    }
+    bool ok = SetFields(tif, picture, tag, static_cast<uint32_t>(rowsPerStrip), deflate);
     if (!ok && problem.empty())
         problem = "the colour profile cannot be made";
     for (int32_t top = 0, strip = 0; ok && top < picture.height; top += rowsPerStrip, ++strip) {
