@@ -13,6 +13,22 @@ namespace {
 
 constexpr double kProfileVersion = 2.1;
 
+// lcms2 dates a profile when it makes it; a fixed date keeps every file of the same
+// picture byte for byte the same. Header bytes 24..35: year, month, day, hours,
+// minutes, seconds, big-endian 16-bit each.
+constexpr int kDateOffset = 24;
+constexpr uint16_t kDate[6] = {2000, 1, 1, 0, 0, 0};
+
+void FixDate(std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() < kDateOffset + sizeof kDate)
+        return;
+    for (int i = 0; i < 6; ++i) {
+        bytes[kDateOffset + 2 * i] = static_cast<uint8_t>(kDate[i] >> 8);
+        bytes[kDateOffset + 2 * i + 1] = static_cast<uint8_t>(kDate[i]);
+    }
+}
+
 bool Describe(cmsHPROFILE profile, const char* description)
 {
     cmsMLU* text = cmsMLUalloc(nullptr, 1);
@@ -37,7 +53,9 @@ std::vector<uint8_t> Save(cmsHPROFILE profile)
     cmsUInt32Number size = 0;
     if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
         bytes.resize(size);
-        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
+        if (cmsSaveProfileToMem(profile, bytes.data(), &size))
+            FixDate(bytes);
+        else
             bytes.clear();
     }
     cmsCloseProfile(profile);
