@@ -4,10 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" --target all mivo_sample_pack
 if [ ! -x build/bin/mivo ]; then
-  echo "The viewer is not built yet; the sample pack is at build/sample/sample.pcd." >&2
-  exit 0
+  echo "run.sh: the viewer was not built (is MIVO_WITH_UI or MIVO_PARTS set to leave it out?)" >&2
+  exit 1
 fi
 if [ $# -eq 0 ]; then
   exec build/bin/mivo "$PWD/build/sample/sample.pcd"

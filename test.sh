@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Mivo and runs every test; checks that everything also
-# builds with clang; then runs the decoding, batch and converter tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# builds with clang; then runs the decoding, batch and converter tests, the image format
+# plugin's and the thumbnailer's once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -19,6 +20,6 @@ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPIL
 cmake --build build-clang -j "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_SANITIZE=ON \
-  -DMIVO_WITH_UI=OFF -DMIVO_WITH_BENCH=OFF -DMIVO_WERROR=ON -DMIVO_PARTS="batch;cli"
+  -DMIVO_WITH_UI=OFF -DMIVO_WITH_BENCH=OFF -DMIVO_WERROR=ON -DMIVO_PARTS="batch;cli;imageformats;desktop"
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "decode|batch|cli"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "decode|batch|cli|imageformats|thumbnailer"

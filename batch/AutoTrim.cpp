@@ -3,6 +3,7 @@
 #include "AutoTrim.h"
 
 #include "DibImage.h"
+#include "DibView.h"
 
 #include <cstring>
 #include <optional>
@@ -12,10 +13,9 @@ namespace mivo {
 namespace {
 
 constexpr int32_t kBytesPerPixel = 3;
-constexpr int32_t kMinHeaderSize = kDibPixelOffset;
 
 struct Picture {
-    uint8_t* rows; // pixel rows from byte 54 on
+    uint8_t* rows; // pixel rows, from the header's pixel offset on
     int32_t width;
     int32_t height;
     int32_t stride;
@@ -73,46 +73,33 @@ std::optional<Content> FindContent(const Picture& pic)
     return Content{left, right, first, last};
 }
 
-// The checked picture of a DibImage, or none.
-std::optional<Picture> PictureOf(uint8_t* dib, int32_t dibSize, int32_t trimLevel)
-{
-    if (!dib || dibSize < kMinHeaderSize)
-        return std::nullopt;
-    const int32_t W = GetLe32Signed(dib + kDibWidthField);
-    const int32_t H = GetLe32Signed(dib + kDibHeightField);
-    if (W <= 0 || H <= 0)
-        return std::nullopt;
-    const int64_t stride64 = (static_cast<int64_t>(W) * kBytesPerPixel + 3) & ~int64_t{3};
-    if (stride64 * H + kDibPixelOffset > dibSize)
-        return std::nullopt;
-    return Picture{dib + kDibPixelOffset, W, H, static_cast<int32_t>(stride64), trimLevel};
-}
-
 } // namespace
 
 std::optional<TrimRect> FindTrimRect(const uint8_t* dib, int32_t dibSize, int32_t trimLevel)
 {
-    // Only read: the picture's rows are not written here.
-    const std::optional<Picture> pic = PictureOf(const_cast<uint8_t*>(dib), dibSize, trimLevel);
-    if (!pic)
+    const std::optional<DibView> view = DibView::Of(dib, dibSize);
+    if (!view)
         return std::nullopt;
-    const std::optional<Content> c = FindContent(*pic);
+    // Only read: the search never writes through the picture's rows.
+    const Picture pic{const_cast<uint8_t*>(dib) + view->pixelOffset, view->width, view->height, view->stride,
+                      trimLevel};
+    const std::optional<Content> c = FindContent(pic);
     if (!c)
         return std::nullopt;
-    return TrimRect{c->left, pic->height - 1 - c->last, c->right - c->left + 1, c->last - c->first + 1};
+    return TrimRect{c->left, pic.height - 1 - c->last, c->right - c->left + 1, c->last - c->first + 1};
 }
 
 int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
 {
-    const std::optional<Picture> found = PictureOf(dib, dibSize, trimLevel);
-    if (!found)
+    const std::optional<DibView> view = DibView::Of(dib, dibSize);
+    if (!view)
         return 0;
-    const Picture& pic = *found;
+    const int32_t W = view->width;
+    const int32_t H = view->height;
+    const Picture pic{dib + view->pixelOffset, W, H, view->stride, trimLevel};
     const std::optional<Content> content = FindContent(pic);
     if (!content)
         return 0;
-    const int32_t W = pic.width;
-    const int32_t H = pic.height;
     const auto [left, right, first, last] = *content;
 
     if (left == 0 && right == W - 1 && first == 0 && last == H - 1)
@@ -133,7 +120,7 @@ int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
             std::memset(pic.rows + static_cast<int64_t>(r) * newStride + rowBytes, 0,
                         static_cast<size_t>(newStride - rowBytes));
 
-    dibSize = newStride * newHeight + kDibPixelOffset;
+    dibSize = newStride * newHeight + view->pixelOffset;
     PutLe32(dib + kDibFileSizeField, static_cast<uint32_t>(dibSize));
     PutLe32(dib + kDibWidthField, static_cast<uint32_t>(newWidth));
     PutLe32(dib + kDibHeightField, static_cast<uint32_t>(newHeight));

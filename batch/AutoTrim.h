@@ -18,7 +18,7 @@ constexpr bool IsContentPixel(uint8_t blue, uint8_t green, uint8_t red, int32_t 
 // Returns 1 when the picture holds a content pixel (cropped to the content rectangle, or
 // left as it was when that is the whole picture), 0 when it holds none; then nothing
 // changes. A header that describes more rows than dibSize holds counts as no content.
-int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel);
+[[nodiscard]] int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel);
 
 // The rectangle AutoTrim would crop to, as displayed (row 0 at the top); none when the
 // picture holds no content pixel or its header does not fit dibSize.
@@ -28,6 +28,6 @@ struct TrimRect {
     int32_t width = 0;
     int32_t height = 0;
 };
-std::optional<TrimRect> FindTrimRect(const uint8_t* dib, int32_t dibSize, int32_t trimLevel);
+[[nodiscard]] std::optional<TrimRect> FindTrimRect(const uint8_t* dib, int32_t dibSize, int32_t trimLevel);
 
 } // namespace mivo

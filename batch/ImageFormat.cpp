@@ -37,10 +37,9 @@ bool WriteImage(OutputFile& out, ImageFormat format, const OutputPicture& pictur
     bool ok = false;
     switch (format) {
     case ImageFormat::Png:
-        if (picture.dib)
-            ok = WritePng(*picture.dib, out, problem);
-        else
-            problem = "PNG cannot hold this colour yet";
+        ok = picture.tag == ColourTag::None && picture.dib
+                 ? WritePng(*picture.dib, options.compressThreads, out, problem)
+                 : WritePng(picture.rows, picture.tag, options.compressThreads, out, problem);
         break;
     case ImageFormat::Bmp:
         if (picture.dib)

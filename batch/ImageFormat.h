@@ -25,6 +25,7 @@ inline constexpr int kDefaultJpegQuality = 92;
 
 struct WriteOptions {
     int jpegQuality = kDefaultJpegQuality; // 1..100
+    int compressThreads = 1;               // threads that may share one picture's compression
 };
 
 enum class ColourTag;
@@ -39,13 +40,11 @@ struct OutputPicture {
 
 // Writes the picture into out and commits it; rows is the caller's scratch buffer, reused
 // from picture to picture. On failure no file of out's name has changed.
-bool WriteImage(OutputFile& out, ImageFormat format, const OutputPicture& picture, const WriteOptions& options,
-                std::vector<uint8_t>& rows, FileError& error);
+[[nodiscard]] bool WriteImage(OutputFile& out, ImageFormat format, const OutputPicture& picture,
+                              const WriteOptions& options, std::vector<uint8_t>& rows, FileError& error);
 
 // The display bitmap, tagged as sRGB where the format carries a tag.
-// Writes the picture into out and commits it; rows is the caller's scratch buffer, reused
-// from picture to picture. On failure no file of out's name has changed.
-bool WriteImage(OutputFile& out, ImageFormat format, const DibView& dib, const WriteOptions& options,
+[[nodiscard]] bool WriteImage(OutputFile& out, ImageFormat format, const DibView& dib, const WriteOptions& options,
                 std::vector<uint8_t>& rows, FileError& error);
 
 } // namespace mivo

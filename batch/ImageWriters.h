@@ -14,14 +14,22 @@
 namespace mivo {
 
 // The DibImage bytes unchanged: what the viewer saves.
-bool WriteBmp(const DibView& dib, OutputFile& out, std::string& problem);
-bool WritePng(const DibView& dib, OutputFile& out, std::string& problem);
+[[nodiscard]] bool WriteBmp(const DibView& dib, OutputFile& out, std::string& problem);
+// Untagged.
+[[nodiscard]] bool WritePng(const DibView& dib, OutputFile& out, std::string& problem);
+// threads: how many may share the compression of this one picture.
+[[nodiscard]] bool WritePng(const DibView& dib, int threads, OutputFile& out, std::string& problem);
+// 8 or 16 bits with the tag's chunks: sRGB with gAMA and cHRM for older readers, or for
+// linear iCCP with gAMA 1.0, cHRM and the scale in a tEXt Description.
+[[nodiscard]] bool WritePng(const PictureRows& picture, ColourTag tag, int threads, OutputFile& out,
+                            std::string& problem);
 // Lossless: deflate with horizontal differencing (floating-point differencing for
 // float samples). rows: scratch for one strip. The tag goes in as an ICC profile, and
 // a linear file's scale as its ImageDescription.
-bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::vector<uint8_t>& rows,
-               std::string& problem);
+[[nodiscard]] bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::vector<uint8_t>& rows,
+                             std::string& problem);
 // 8-bit pictures only; the tag goes in as an ICC profile in APP2 markers.
-bool WriteJpeg(const PictureRows& picture, ColourTag tag, int quality, OutputFile& out, std::string& problem);
+[[nodiscard]] bool WriteJpeg(const PictureRows& picture, ColourTag tag, int quality, OutputFile& out,
+                             std::string& problem);
 
 } // namespace mivo

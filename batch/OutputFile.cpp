@@ -1,9 +1,15 @@
 // Temporary file, then rename.
 #include "OutputFile.h"
 
+#include "ImageFormat.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,28 +21,131 @@ namespace {
 constexpr size_t kBufferSize = 1 << 16;
 constexpr int kCreateAttempts = 100;
 constexpr mode_t kNewFileMode = 0666; // narrowed by the umask, as for any new file
+constexpr long kMaxNameBytes = 255;
+constexpr std::string_view kTempSuffix = ".part";
+// A cut name ends on a whole UTF-8 character, so it may fall up to 3 bytes short.
+constexpr size_t kMaxUtf8Tail = 3;
 
 std::atomic<unsigned> g_tempCounter{0};
 
-// ".NAME.PID-N.part" beside the output: hidden, and unique among the workers of a run
-// and among runs that write into the same folder.
-std::string TempPathFor(const std::string& path, unsigned n)
+std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".part";
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+long NameLimit(const std::string& folder)
+{
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? std::min(limit, kMaxNameBytes) : kMaxNameBytes;
+}
+
+// ".NAME.PID-N.part" beside the output: hidden, and unique among the workers of a run
+// and among runs that write into the same folder. NAME is cut, on a character boundary,
+// so that the temporary name fits wherever the output name does.
+std::string TempPathFor(const std::string& path, long nameLimit, unsigned n)
+{
+    const std::string folder = FolderOf(path);
+    std::string name = path.substr(folder.size());
+    char tailText[64];
+    std::snprintf(tailText, sizeof tailText, ".%ld-%u.part", static_cast<long>(::getpid()), n);
+    const std::string_view tail = tailText;
+    const auto limit = static_cast<size_t>(nameLimit);
+    if (1 + name.size() + tail.size() > limit) {
+        size_t keep = limit > 1 + tail.size() ? limit - 1 - tail.size() : 1;
+        while (keep > 1 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        name.resize(keep);
+    }
+    std::string temp;
+    temp.reserve(folder.size() + 1 + name.size() + tail.size());
+    temp.append(folder).append(1, '.').append(name).append(tail);
+    return temp;
+}
+
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool EndsWithOutputExtension(std::string_view name)
+{
+    for (const ImageFormat f : {ImageFormat::Png, ImageFormat::Bmp, ImageFormat::Tiff, ImageFormat::Jpeg})
+        if (name.size() > FormatExtension(f).size() && name.ends_with(FormatExtension(f)))
+            return true;
+    return false;
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // some file systems cannot sync a folder; the rename stands either way
+        ::close(fd);
+    }
 }
 
 } // namespace
 
-std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, FileError& error)
+bool IsOutputTemporaryName(std::string_view name)
 {
+    if (name.size() < 2 || name[0] != '.' || !name.ends_with(kTempSuffix))
+        return false;
+    const std::string_view stem = name.substr(1, name.size() - 1 - kTempSuffix.size());
+    const size_t dot = stem.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return false;
+    const std::string_view numbers = stem.substr(dot + 1);
+    const size_t dash = numbers.find('-');
+    if (dash == std::string_view::npos || !AllDigits(numbers.substr(0, dash)) || !AllDigits(numbers.substr(dash + 1)))
+        return false;
+    const bool cut = name.size() + kMaxUtf8Tail >= static_cast<size_t>(kMaxNameBytes) &&
+                     name.size() <= static_cast<size_t>(kMaxNameBytes);
+    return cut || EndsWithOutputExtension(stem.substr(0, dot));
+}
+
+int RemoveStaleTemporaries(const std::string& folder, std::chrono::seconds minAge)
+{
+    const std::string dirPath = folder.empty() ? "." : folder;
+    DIR* dir = ::opendir(dirPath.c_str());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    const time_t now = ::time(nullptr);
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (!IsOutputTemporaryName(name))
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            now - st.st_mtime < minAge.count())
+            continue;
+        const std::string_view numbers = name.substr(name.rfind('.', name.size() - kTempSuffix.size() - 1) + 1);
+        const long pid = std::strtol(std::string(numbers.substr(0, numbers.find('-'))).c_str(), nullptr, 10);
+        // A run that is still going keeps its files, however slowly it writes.
+        if (pid == ::getpid() || (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0) || (pid > 0 && errno == EPERM))
+            continue;
+        if (::unlinkat(dirFd, e->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, FileError& error, ExistingOutput existing)
+{
+    const std::string folder = FolderOf(path);
+    const long nameLimit = NameLimit(folder);
+    if (static_cast<long>(path.size() - folder.size()) > nameLimit) {
+        error = MakeFileError(ENAMETOOLONG, FileAccess::Creating);
+        return nullptr;
+    }
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        std::string temp = TempPathFor(path, g_tempCounter.fetch_add(1));
+        std::string temp = TempPathFor(path, nameLimit, g_tempCounter.fetch_add(1));
         const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
         if (fd >= 0)
-            return std::unique_ptr<OutputFile>(new OutputFile(fd, path, std::move(temp)));
+            return std::unique_ptr<OutputFile>(new OutputFile(fd, path, std::move(temp), existing));
         if (errno != EEXIST) {
             error = MakeFileError(errno, FileAccess::Creating);
             return nullptr;
@@ -46,8 +155,8 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, FileErro
     return nullptr;
 }
 
-OutputFile::OutputFile(int fd, std::string path, std::string tempPath)
-    : m_fd(fd), m_path(std::move(path)), m_tempPath(std::move(tempPath))
+OutputFile::OutputFile(int fd, std::string path, std::string tempPath, ExistingOutput existing)
+    : m_fd(fd), m_path(std::move(path)), m_tempPath(std::move(tempPath)), m_existing(existing)
 {
     m_buffer.reserve(kBufferSize);
 }
@@ -137,19 +246,63 @@ int64_t OutputFile::Size()
     return static_cast<int64_t>(st.st_size);
 }
 
+bool OutputFile::MoveIntoPlace()
+{
+    if (m_existing == ExistingOutput::Replace) {
+        if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+            Fail(errno);
+        return !Failed();
+    }
+    if (::renameat2(AT_FDCWD, m_tempPath.c_str(), AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    int e = errno;
+    if (e == EINVAL || e == ENOSYS) {
+        // No such rename on this file system: a hard link is just as exclusive.
+        if (::link(m_tempPath.c_str(), m_path.c_str()) == 0) {
+            ::unlink(m_tempPath.c_str());
+            return true;
+        }
+        e = errno;
+        if (e != EEXIST) {
+            // Nor links (FAT): look, then rename. Only another program could slip in between.
+            struct stat st {};
+            if (::lstat(m_path.c_str(), &st) == 0)
+                e = EEXIST;
+            else if (::rename(m_tempPath.c_str(), m_path.c_str()) == 0)
+                return true;
+            else
+                e = errno;
+        }
+    }
+    m_nameTaken = e == EEXIST;
+    Fail(e);
+    return false;
+}
+
 bool OutputFile::Commit(FileError& error)
 {
     Flush();
+    // Without the sync a power loss after the rename can leave an empty file in place of
+    // the older one.
+    if (m_sync && !Failed() && ::fsync(m_fd) != 0)
+        Fail(errno);
+    if (!Failed() && m_existing == ExistingOutput::Replace) {
+        struct stat st {};
+        if (::stat(m_path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::fchmod(m_fd, st.st_mode & 0777); // best effort: another owner's file may refuse
+    }
     if (::close(m_fd) != 0)
         Fail(errno);
     m_fd = -1;
-    if (!Failed() && ::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
-        Fail(errno);
+    if (!Failed())
+        MoveIntoPlace();
     if (Failed()) {
         ::unlink(m_tempPath.c_str());
         error = MakeFileError(m_errno, FileAccess::Creating);
         return false;
     }
+    if (m_sync)
+        SyncFolder(FolderOf(m_path));
     return true;
 }
 

@@ -5,17 +5,26 @@
 
 #include "FileError.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mivo {
 
+// What Commit does when a file of the output's name is already there.
+enum class ExistingOutput {
+    Replace, // replace it whole, keeping its permission bits
+    Keep,    // leave it and fail; the check and the rename are one step
+};
+
 class OutputFile {
 public:
     // Creates the temporary file next to path; null, with error set, when it cannot.
-    static std::unique_ptr<OutputFile> Create(const std::string& path, FileError& error);
+    static std::unique_ptr<OutputFile> Create(const std::string& path, FileError& error,
+                                              ExistingOutput existing = ExistingOutput::Replace);
     // Without Commit, removes the temporary file.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -29,22 +38,41 @@ public:
     int64_t Size();
 
     bool Failed() const { return m_errno >= 0; }
-    // Flushes, closes and renames the file into place; on failure removes it.
-    bool Commit(FileError& error);
+    // Flushes, syncs, closes and renames the file into place, then syncs the folder; on
+    // failure removes it.
+    [[nodiscard]] bool Commit(FileError& error);
+    // For a file that is only a cache (a thumbnail): Commit neither syncs it nor its
+    // folder, which on a busy disk costs more than writing it.
+    void SkipSync() { m_sync = false; }
+    // After a failed Commit with ExistingOutput::Keep: a file of the name was there.
+    bool NameTaken() const { return m_nameTaken; }
 
     const std::string& Path() const { return m_path; }
+    const std::string& TempPath() const { return m_tempPath; }
 
 private:
-    OutputFile(int fd, std::string path, std::string tempPath);
+    OutputFile(int fd, std::string path, std::string tempPath, ExistingOutput existing);
     bool Flush();
     bool WriteAll(const uint8_t* data, size_t count);
     void Fail(int errnoValue);
+    bool MoveIntoPlace();
 
     int m_fd;
     std::string m_path;
     std::string m_tempPath;
+    ExistingOutput m_existing;
+    bool m_nameTaken = false;
+    bool m_sync = true;
     std::vector<uint8_t> m_buffer;
     int m_errno = -1; // -1: no failure; 0: a short write without errno
 };
+
+// Whether name (no folder) is one of the temporary names OutputFile makes:
+// ".NAME.PID-N.part", where NAME is an output name or was cut to fit the name limit.
+bool IsOutputTemporaryName(std::string_view name);
+
+// Removes from folder the temporaries of OutputFile that are older than minAge and whose
+// process is gone: what an interrupted run left behind. Returns how many it removed.
+int RemoveStaleTemporaries(const std::string& folder, std::chrono::seconds minAge);
 
 } // namespace mivo

@@ -7,12 +7,6 @@
 
 namespace mivo {
 
-namespace {
-constexpr int32_t k4BaseEndSectorByte = 3;
-constexpr int32_t k16BaseStartSectorByte = 3;
-constexpr int32_t k16BaseEndSectorByte = 5;
-} // namespace
-
 PackContents ReadPackContents(const PackLoaderState& state, int64_t fileLength)
 {
     PackContents contents;
@@ -22,13 +16,11 @@ PackContents ReadPackContents(const PackLoaderState& state, int64_t fileLength)
         LevelContents c;
         c.level = level;
         c.orientation = d.Orientation();
-        const LevelSize stored = LevelStoredSize(level);
-        const bool turned = (c.orientation & 1) != 0;
-        c.width = turned ? stored.height : stored.width;
-        c.height = turned ? stored.width : stored.height;
+        const LevelSize displayed = LevelDisplayedSize(level, c.orientation);
+        c.width = displayed.width;
+        c.height = displayed.height;
         if (level >= kLevel4Base) {
-            const int32_t start = level == kLevel4Base ? k4BaseRegionOffset : d.SectorAt(k16BaseStartSectorByte);
-            const int32_t end = d.SectorAt(level == kLevel4Base ? k4BaseEndSectorByte : k16BaseEndSectorByte);
+            const auto [start, end] = ResidualRegionBounds(d, level);
             c.hasRegion = true;
             c.region.firstSector = start / kSectorSize;
             c.region.endSector = end / kSectorSize;

@@ -38,11 +38,20 @@ private:
     ResolutionLevel m_damaged = 0;
 };
 
-ConvertResult Failure(std::string error)
+ConvertResult Failure(std::string error, int code = 0, std::string failedFile = {}, std::string systemCause = {})
 {
     ConvertResult result;
     result.error = std::move(error);
+    result.code = code;
+    result.failedFile = std::move(failedFile);
+    result.systemCause = std::move(systemCause);
     return result;
+}
+
+ConvertResult WriteFailure(const std::string& outputPath, const FileError& fileError)
+{
+    return Failure("cannot write " + outputPath + ": " + fileError.Describe(), fileError.code, outputPath,
+                   fileError.cause);
 }
 
 RgbEncoding EncodingFor(ColourMode mode, SampleDepth depth)
@@ -72,50 +81,71 @@ const uint8_t* PackConverter::ConvertColour(const LevelPlanes& planes, const Con
 ConvertResult PackConverter::Convert(const std::string& packPath, const std::string& outputPath,
                                      const ConvertSettings& settings)
 {
+    PackOpenError error;
+    std::unique_ptr<PackFile> file = OpenPack(packPath, m_state, NeededFileLength(settings.level), error);
+    if (!file)
+        return Failure(error.text, error.code, error.systemCause.empty() ? std::string() : packPath,
+                       error.systemCause);
+    return ConvertLoaded(*file, outputPath, settings);
+}
+
+ConvertResult PackConverter::Convert(PackFile& pack, const std::string& outputPath, const ConvertSettings& settings)
+{
+    PackOpenError error;
+    if (!LoadOpenPack(pack, m_state, NeededFileLength(settings.level), error))
+        return Failure(error.text, error.code);
+    return ConvertLoaded(pack, outputPath, settings);
+}
+
+ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& outputPath,
+                                           const ConvertSettings& settings)
+{
     ConvertResult result;
     const std::string unfit = CheckColourOutput(settings.format, settings.colour, settings.depth);
     if (!unfit.empty())
         return Failure(unfit);
-    std::string error;
-    std::unique_ptr<PackFile> file = OpenPack(packPath, m_state, NeededFileLength(settings.level), error);
-    if (!file)
-        return Failure(error);
-
-    const ResolutionLevel level = ChooseLevel(settings.level, m_state.m_nMaxLevel);
+    ResolutionLevel level = ChooseLevel(settings.level, m_state.m_nMaxLevel);
     if (settings.level.kind == LevelRequest::Kind::Level && settings.level.level > level)
         result.notice = std::string("asked for ") + LevelName(settings.level.level) + ", the pack offers " +
                         LevelName(level) + " at most: converting at " + LevelName(level);
 
     // Made before decoding, so that an output that cannot be written costs no decode.
     FileError fileError;
-    std::unique_ptr<OutputFile> out = OutputFile::Create(outputPath, fileError);
+    std::unique_ptr<OutputFile> out = OutputFile::Create(outputPath, fileError, settings.existing);
     if (!out)
-        return Failure("cannot write " + outputPath + ": " + fileError.Describe());
+        return WriteFailure(outputPath, fileError);
 
     m_state.m_nLevel = level;
     CollectingReporter reporter;
     // The pack stays open: its residual regions are read from the same file, once.
     const PackOpener reopen = [&file]() -> std::unique_ptr<PackFile> {
-        return std::make_unique<BorrowedPackFile>(*file);
+        return std::make_unique<BorrowedPackFile>(file);
     };
-    // The display bitmap is built for display colour, and for the trim, which works on it.
-    const bool display = settings.colour == ColourMode::Display;
-    LevelPlanes planes;
-    DecodeStatus status = display || settings.trim ? DecodeLevel(m_state, reopen, reporter) : DecodeStatus::Ok;
-    if (status == DecodeStatus::Ok && !display)
-        status = BuildLevelPlanes(m_state, reopen, reporter, planes);
+    const DecodeStatus status = DecodeLevel(m_state, reopen, reporter);
     if (status != DecodeStatus::Ok)
         return Failure(std::string("cannot build ") + LevelName(level) + ": " + DescribeDecodeStatus(status));
     if (!reporter.Text().empty()) {
-        const ResolutionLevel damaged = reporter.DamagedLevel();
-        const std::string which = damaged != 0 && damaged != level ? std::string(LevelName(damaged)) + " " : "";
-        return Failure(std::string("cannot build ") + LevelName(level) + ": damaged " + which + "residual data (" +
-                       reporter.Text() + ")");
+        const ResolutionLevel damaged = reporter.DamagedLevel() != 0 ? reporter.DamagedLevel() : level;
+        const std::string which = damaged != level ? std::string(LevelName(damaged)) + " " : "";
+        const std::string cause = "damaged " + which + "residual data (" + reporter.Text() + ")";
+        const ResolutionLevel clean = damaged - 1;
+        CollectingReporter again;
+        m_state.m_nLevel = clean;
+        if (!settings.fallback || clean < 1 || DecodeLevel(m_state, reopen, again) != DecodeStatus::Ok ||
+            !again.Text().empty()) {
+            ConvertResult failed = Failure(std::string("cannot build ") + LevelName(level) + ": " + cause);
+            failed.cleanLevel = clean;
+            return failed;
+        }
+        result.cleanLevel = clean;
+        result.notice += std::string(result.notice.empty() ? "" : "; ") + LevelName(level) + " has " + cause +
+                         ": converting at " + LevelName(clean);
+        level = clean;
     }
 
     OutputPicture picture{};
     std::optional<DibView> dib;
-    if (display) {
+    if (settings.colour == ColourMode::Display) {
         if (settings.trim && AutoTrim(m_state.m_pDib.get(), m_state.m_nDibSize, settings.trimLevel) == 0) {
             result.outcome = ConvertResult::Outcome::NoContent;
             result.level = level;
@@ -127,6 +157,8 @@ ConvertResult PackConverter::Convert(const std::string& packPath, const std::str
         picture = {PictureRows::OfDib(*dib), settings.format == ImageFormat::Bmp ? ColourTag::None : ColourTag::Srgb,
                    &*dib};
     } else {
+        // The level's planes are built by now (DecodeLevel keeps them); the bitmap still
+        // gives the trim its rectangle.
         std::optional<TrimRect> crop;
         if (settings.trim) {
             crop = FindTrimRect(m_state.m_pDib.get(), m_state.m_nDibSize, settings.trimLevel);
@@ -136,7 +168,11 @@ ConvertResult PackConverter::Convert(const std::string& packPath, const std::str
                 return result;
             }
         }
-        const uint8_t* samples = ConvertColour(planes, settings);
+        LevelPlanes planes;
+        CollectingReporter quiet;
+        const uint8_t* samples = BuildLevelPlanes(m_state, reopen, quiet, planes) == DecodeStatus::Ok
+                                     ? ConvertColour(planes, settings)
+                                     : nullptr;
         if (!samples)
             return Failure("the decoded picture is malformed");
         picture = {PictureRows::OfRgb(samples, planes.width, planes.height, settings.depth), TagFor(settings.colour),
@@ -144,8 +180,11 @@ ConvertResult PackConverter::Convert(const std::string& packPath, const std::str
         if (crop)
             picture.rows = picture.rows.Cropped(crop->left, crop->top, crop->width, crop->height);
     }
-    if (!WriteImage(*out, settings.format, picture, settings.write, m_rows, fileError))
-        return Failure("cannot write " + outputPath + ": " + fileError.Describe());
+    if (!WriteImage(*out, settings.format, picture, settings.write, m_rows, fileError)) {
+        ConvertResult failed = WriteFailure(outputPath, fileError);
+        failed.outputExists = out->NameTaken();
+        return failed;
+    }
 
     result.outcome = ConvertResult::Outcome::Written;
     result.level = level;

@@ -7,6 +7,8 @@
 #include "ImageFormat.h"
 #include "LevelRequest.h"
 #include "PhotoYcc.h"
+#include "OutputFile.h"
+#include "PackFile.h"
 
 #include <cstdint>
 #include <string>
@@ -22,6 +24,11 @@ struct ConvertSettings {
     WriteOptions write;
     bool trim = false;
     int32_t trimLevel = kDefaultTrimLevel;
+
+    // Archive runs. The defaults are the dialog's: replace, and fail on damaged residuals.
+    ExistingOutput existing = ExistingOutput::Replace;
+    bool fallback = false; // damaged residuals: write the highest level that decodes cleanly
+
     // Colour of the output: the display bitmap, or the float stage's roll-off or linear.
     ColourMode colour = ColourMode::Display;
     SampleDepth depth = SampleDepth::Eight;
@@ -40,6 +47,17 @@ struct ConvertResult {
     int32_t height = 0;
     std::string notice; // something the user should know, such as a lower level than asked
     std::string error;  // the cause, in plain words, when Failed
+    // When Failed: the "File Invalid" code, the loader's or 11..16 for a file error (0 for
+    // a picture that cannot be built); for a file error also the file it concerns and the
+    // system's own explanation.
+    int code = 0;
+    std::string failedFile;
+    std::string systemCause;
+
+    bool outputExists = false; // Failed because ExistingOutput::Keep met a file of the name
+    // When residual data is damaged: the highest level that converts cleanly (a fallback
+    // converts at it and says so in notice; without one this says what would convert).
+    ResolutionLevel cleanLevel = 0;
 };
 
 class PackConverter {
@@ -47,12 +65,17 @@ public:
     // Reads the pack once (its front part, then the residual regions the level needs),
     // decodes it, trims it if asked and writes outputPath, replacing any file of that
     // name only when the new one is complete.
-    ConvertResult Convert(const std::string& packPath, const std::string& outputPath, const ConvertSettings& settings);
+    [[nodiscard]] ConvertResult Convert(const std::string& packPath, const std::string& outputPath,
+                                        const ConvertSettings& settings);
+    // The same for a pack opened elsewhere, such as a file inside a disc image.
+    [[nodiscard]] ConvertResult Convert(PackFile& pack, const std::string& outputPath,
+                                        const ConvertSettings& settings);
 
     PictureState& State() { return m_state; }
 
 private:
-    // The float stage's picture; null when the output needs none.
+    ConvertResult ConvertLoaded(PackFile& file, const std::string& outputPath, const ConvertSettings& settings);
+    // The float stage's picture; null when the planes do not fit.
     const uint8_t* ConvertColour(const LevelPlanes& planes, const ConvertSettings& settings);
 
     PictureState m_state;

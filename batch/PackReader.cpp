@@ -33,6 +33,16 @@ private:
 std::unique_ptr<PackFile> OpenPack(const std::string& path, PackLoaderState& state, int64_t neededLength,
                                    std::string& error)
 {
+    PackOpenError detail;
+    std::unique_ptr<PackFile> file = OpenPack(path, state, neededLength, detail);
+    if (!file)
+        error = std::move(detail.text);
+    return file;
+}
+
+std::unique_ptr<PackFile> OpenPack(const std::string& path, PackLoaderState& state, int64_t neededLength,
+                                   PackOpenError& error)
+{
     std::string openError;
     errno = 0;
     std::unique_ptr<DiskPackFile> file = DiskPackFile::Open(path, &openError);
@@ -42,21 +52,31 @@ std::unique_ptr<PackFile> OpenPack(const std::string& path, PackLoaderState& sta
         if (errno == 0)
             fileError.code = kOtherFileError;
         fileError.cause = "cannot open: " + openError;
-        error = fileError.Describe();
+        error.code = fileError.code;
+        error.text = fileError.Describe();
+        error.systemCause = openError;
         return nullptr;
     }
+    if (!LoadOpenPack(*file, state, neededLength, error))
+        return nullptr;
+    return file;
+}
+
+bool LoadOpenPack(PackFile& file, PackLoaderState& state, int64_t neededLength, PackOpenError& error)
+{
     int code = kLoadOk;
     if (neededLength >= 0) {
-        FrontOfFile front(*file, neededLength);
+        FrontOfFile front(file, neededLength);
         code = LoadImagePack(state, front);
     } else {
-        code = LoadImagePack(state, *file);
+        code = LoadImagePack(state, file);
     }
     if (code != kLoadOk) {
-        error = DescribeLoadError(code) + " (" + FormatFileInvalid(code) + ")";
-        return nullptr;
+        error.code = code;
+        error.text = DescribeLoadError(code) + " (" + FormatFileInvalid(code) + ")";
+        return false;
     }
-    return file;
+    return true;
 }
 
 } // namespace mivo

@@ -11,7 +11,7 @@ constexpr std::string_view kPackExtension = ".pcd";
 
 std::string PackTitle(std::string_view packPath)
 {
-    const size_t slash = packPath.find_last_of("/\\");
+    const size_t slash = packPath.rfind('/');
     const std::string_view file = slash == std::string_view::npos ? packPath : packPath.substr(slash + 1);
     const size_t dot = file.rfind('.');
     if (dot == std::string_view::npos)

@@ -24,8 +24,9 @@ void BM_ConvertYccToDib_16Base(benchmark::State& st)
     const auto& p = Planes16Base();
     std::vector<uint8_t> dib(static_cast<size_t>(DibSize(p.width, p.height)));
     for (auto _ : st) {
-        ConvertYccToDib(p.bytes.data(), static_cast<int32_t>(p.bytes.size()), 0, p.width, p.height, dib.data(),
-                        static_cast<int32_t>(dib.size()), kDibPixelOffset, DibStride(p.width));
+        benchmark::DoNotOptimize(ConvertYccToDib(p.bytes.data(), static_cast<int32_t>(p.bytes.size()), 0, p.width,
+                                                 p.height, dib.data(), static_cast<int32_t>(dib.size()),
+                                                 kDibPixelOffset, DibStride(p.width)));
         benchmark::DoNotOptimize(dib.data());
     }
 }
@@ -37,8 +38,8 @@ void BM_ConvertYccToRgb_16Base(benchmark::State& st)
     const auto encoding = static_cast<RgbEncoding>(st.range(0));
     std::vector<uint8_t> out(static_cast<size_t>(RgbPictureSize(p.width, p.height, encoding)));
     for (auto _ : st) {
-        ConvertYccToRgb(p.bytes.data(), static_cast<int64_t>(p.bytes.size()), 0, p.width, p.height, {encoding},
-                        out.data(), static_cast<int64_t>(out.size()));
+        benchmark::DoNotOptimize(ConvertYccToRgb(p.bytes.data(), static_cast<int64_t>(p.bytes.size()), 0, p.width,
+                                                 p.height, {encoding}, out.data(), static_cast<int64_t>(out.size())));
         benchmark::DoNotOptimize(out.data());
     }
     st.SetLabel(encoding == RgbEncoding::Linear16      ? "linear 16"

@@ -1,6 +1,7 @@
 // Decoding stages on a photo-like 16Base pack held in memory.
 #include "DecodeDriver.h"
 #include "DibImage.h"
+#include "HuffmanResiduals.h"
 #include "PackLayout.h"
 #include "PackWriter.h"
 #include "PlaneDoubling.h"
@@ -42,15 +43,13 @@ void ConvertAt(benchmark::State& st, int level)
 {
     const auto& planes = Pack().expected[level].bytes;
     const auto orientation = static_cast<uint8_t>(st.range(0));
-    const LevelSize stored = LevelStoredSize(level);
-    const bool turned = (orientation & 1) != 0;
-    const int32_t width = turned ? stored.height : stored.width;
-    const int32_t height = turned ? stored.width : stored.height;
+    const auto [width, height] = LevelDisplayedSize(level, orientation);
     const int32_t stride = DibStride(width);
     std::vector<uint8_t> dib(static_cast<size_t>(DibSize(width, height)));
     for (auto _ : st) {
-        ConvertYccToDib(planes.data(), static_cast<int32_t>(planes.size()), orientation, width, height, dib.data(),
-                        static_cast<int32_t>(dib.size()), kDibPixelOffset, stride);
+        if (!ConvertYccToDib(planes.data(), static_cast<int32_t>(planes.size()), orientation, width, height,
+                             dib.data(), static_cast<int32_t>(dib.size()), kDibPixelOffset, stride))
+            std::abort();
         benchmark::DoNotOptimize(dib.data());
     }
 }
@@ -63,8 +62,9 @@ void BM_InterpolatePlanes_16Base(benchmark::State& st)
     const auto& source = Pack().expected[4].bytes;
     std::vector<uint8_t> dest(static_cast<size_t>(LevelPlanesSize(5)));
     for (auto _ : st) {
-        InterpolatePlanes(source.data(), static_cast<int32_t>(source.size()), dest.data(),
-                          static_cast<int32_t>(dest.size()), 3072, 2048);
+        if (!InterpolatePlanes(source.data(), static_cast<int32_t>(source.size()), dest.data(),
+                               static_cast<int32_t>(dest.size()), 3072, 2048))
+            std::abort();
         benchmark::DoNotOptimize(dest.data());
     }
 }
@@ -73,11 +73,12 @@ void BM_AddHuffmanResiduals_16Base(benchmark::State& st)
 {
     const auto& bytes = Pack().bytes;
     const LevelDescriptor d{bytes.data() + DescriptorOffset(5)};
-    const int32_t start = d.SectorAt(3), end = d.SectorAt(5);
+    const auto [start, end] = ResidualRegionBounds(d, 5);
     std::vector<uint8_t> doubled(static_cast<size_t>(LevelPlanesSize(5)));
     const auto& lower = Pack().expected[4].bytes;
-    InterpolatePlanes(lower.data(), static_cast<int32_t>(lower.size()), doubled.data(),
-                      static_cast<int32_t>(doubled.size()), 3072, 2048);
+    if (!InterpolatePlanes(lower.data(), static_cast<int32_t>(lower.size()), doubled.data(),
+                           static_cast<int32_t>(doubled.size()), 3072, 2048))
+        std::abort();
     std::vector<uint8_t> planes(doubled.size());
     SilentReporter reporter;
     for (auto _ : st) {
@@ -88,6 +89,9 @@ void BM_AddHuffmanResiduals_16Base(benchmark::State& st)
                             2048, reporter);
         benchmark::DoNotOptimize(planes.data());
     }
+    // One code per sample; 1000 / (codes in M/s) gives ns per code.
+    st.counters["codes"] =
+        benchmark::Counter(static_cast<double>(planes.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The whole build of 16Base from a loaded pack: 4Base, then 16Base, then the bitmap.

@@ -72,9 +72,9 @@ void BM_PaintWindow_16Base(benchmark::State& state)
     Step(state, doc->LevelUp());
     CMivoView* view = frame->GetActiveView();
     QApplication::processEvents();
-    view->viewport()->repaint(); // sets the scroll range to the picture
-    view->ScrollToPosition({(doc->m_sizeDoc.cx - view->viewport()->width()) / 2,
-                            (doc->m_sizeDoc.cy - view->viewport()->height()) / 2});
+    view->viewport()->repaint();
+    view->ScrollToPosition({(doc->GetDocSize().cx - view->viewport()->width()) / 2,
+                            (doc->GetDocSize().cy - view->viewport()->height()) / 2});
     QApplication::processEvents();
     for (auto _ : state)
         view->viewport()->repaint();

@@ -2,6 +2,8 @@
 // printed and drawn again after it, so that the two never mix on the terminal.
 #include "Console.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -11,6 +13,8 @@ namespace mivo::cli {
 namespace {
 
 constexpr int kDefaultColumns = 80;
+
+std::atomic<int> g_stdoutError{0};
 constexpr const char* kClearLine = "\r\033[K";
 
 std::string Clock(std::chrono::steady_clock::duration d)
@@ -38,6 +42,17 @@ std::string BaseName(const std::string& path)
 
 } // namespace
 
+void NoteStdoutError(int error)
+{
+    int none = 0;
+    g_stdoutError.compare_exchange_strong(none, error);
+}
+
+int StdoutError()
+{
+    return g_stdoutError.load();
+}
+
 Console::Console(bool quiet, bool showProgress)
     : m_quiet(quiet), m_showProgress(showProgress && !quiet && ::isatty(STDERR_FILENO) == 1)
 {
@@ -47,9 +62,10 @@ void Console::Print(std::FILE* stream, const std::string& line)
 {
     std::lock_guard lock(m_mutex);
     ClearProgress();
-    std::fputs(line.c_str(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    errno = 0;
+    if ((std::fputs(line.c_str(), stream) < 0 || std::fputc('\n', stream) < 0 || std::fflush(stream) != 0) &&
+        stream == stdout)
+        NoteStdoutError(errno);
     DrawProgress();
 }
 

@@ -8,6 +8,10 @@
 
 namespace mivo::cli {
 
+// The first error of a write to stdout, so that it can be named at the end (0: none).
+void NoteStdoutError(int error);
+int StdoutError();
+
 class Console {
 public:
     // showProgress: keep a progress line on stderr (only when stderr is a terminal).

@@ -1,16 +1,25 @@
 // The worker pool: each worker owns a PackConverter and takes the next pack until none
-// is left. Output names are settled before any work starts, so that which pack of a
-// colliding pair is refused never depends on the timing of the workers.
+// is left or the run is interrupted. Output names are settled before any work starts,
+// so that which pack of a colliding pair is refused never depends on the timing of the
+// workers.
 #include "ConvertRun.h"
 
+#include "Interrupt.h"
+#include "OutputFolders.h"
 #include "PackContents.h"
 #include "PackReader.h"
+#include "PackSources.h"
 #include "PackTitle.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <new>
+#include <sys/stat.h>
 #include <thread>
 
 namespace mivo::cli {
@@ -18,74 +27,219 @@ namespace mivo::cli {
 namespace {
 
 struct Job {
-    const std::string* pack;
+    size_t item; // index into the gathered items
+    std::string outputFolder;
     std::string outputPath;
 };
 
-std::string OutputPath(const std::string& folder, const std::string& name)
+std::string JoinPath(const std::string& folder, const std::string& name)
 {
     if (folder.empty())
         return name;
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+std::string Lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::string Describe(const ConvertResult& r, const std::string& pack, const std::string& outputPath)
 {
-    return pack + " -> " + outputPath + " (" + LevelName(r.level) + ", " + std::to_string(r.width) + " x " +
-           std::to_string(r.height) + ")";
+    std::string line = pack + " -> " + outputPath + " (" + LevelName(r.level) + ", " + std::to_string(r.width) +
+                       " x " + std::to_string(r.height);
+    if (r.cleanLevel != 0)
+        line += std::string(", fallback: the ") + LevelName(r.cleanLevel + 1) + " residual data is damaged";
+    return line + ")";
+}
+
+std::string FailureLine(const ConvertResult& r, const std::string& outputPath)
+{
+    if (r.outputExists)
+        return outputPath + " exists; --overwrite replaces it";
+    if (r.cleanLevel >= 1)
+        return r.error + "; --fallback or -l " + Lowered(LevelName(r.cleanLevel)) + " would convert it";
+    return r.error;
+}
+
+// What became of the packs of a run; failures are listed again at its end, in the order
+// of the packs.
+class Tally {
+public:
+    void Converted() { ++m_converted; }
+    void Skipped() { ++m_skipped; }
+    void Failed(size_t order, std::string name)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failed.emplace_back(order, std::move(name));
+    }
+    bool AnyFailed()
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_failed.empty();
+    }
+    // One line when more than one pack was taken (or the run was cut short), then each
+    // failed pack.
+    void Print(Console& console, size_t notStarted, bool interrupted, bool dryRun,
+               std::chrono::steady_clock::duration elapsed)
+    {
+        std::lock_guard lock(m_mutex);
+        const size_t failed = m_failed.size();
+        const size_t total = m_converted + failed + m_skipped + notStarted;
+        if (total <= 1 && !interrupted)
+            return;
+        char text[160];
+        if (dryRun)
+            std::snprintf(text, sizeof text, "dry run: %zu to convert, %zu failed, %zu skipped", m_converted.load(),
+                          failed, m_skipped.load());
+        else
+            std::snprintf(text, sizeof text, "%zu converted, %zu failed, %zu skipped%s in %.1f s%s",
+                          m_converted.load(), failed, m_skipped.load(),
+                          interrupted ? (", " + std::to_string(notStarted) + " not started").c_str() : "",
+                          std::chrono::duration<double>(elapsed).count(), interrupted ? " (interrupted)" : "");
+        console.Notice(text);
+        std::stable_sort(m_failed.begin(), m_failed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [order, name] : m_failed)
+            console.Error("failed: " + name);
+    }
+
+private:
+    std::atomic<size_t> m_converted{0};
+    std::atomic<size_t> m_skipped{0};
+    std::mutex m_mutex;
+    std::vector<std::pair<size_t, std::string>> m_failed;
+};
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 } // namespace
 
 int RunConversion(const Options& options, Console& console)
 {
-    bool anyFailed = false;
+    const auto start = std::chrono::steady_clock::now();
+    if (!options.dryRun) {
+        std::string error;
+        if (!MakeFolders(options.outputDir, error)) {
+            console.Error("mivo-convert: " + error);
+            return kExitUsage;
+        }
+    }
+    const Gathered gathered = GatherPacks(options.packs, options.recursive, console);
+    Tally tally;
+    for (const std::string& unreadable : gathered.failed)
+        tally.Failed(0, unreadable);
+
+    // On a destination that folds letter case, a.pcd and A.pcd would write one file.
+    const bool folds = FoldsLetterCase(options.outputDir, !options.dryRun);
+    const std::string extension(FormatExtension(options.settings.format));
     std::vector<Job> jobs;
-    std::map<std::string, const std::string*> taken; // output name -> the pack that has it
-    for (const std::string& pack : options.packs) {
-        const std::string title = PackTitle(pack);
+    std::map<std::string, size_t> taken; // output name -> the item that has it
+    for (size_t i = 0; i < gathered.items.size(); ++i) {
+        const PackItem& item = gathered.items[i];
+        const std::string title = PackTitle(item.fileName);
         if (title.empty()) {
-            console.Error(pack + ": its name gives no output name; not converted");
-            anyFailed = true;
+            console.Error(item.name + ": its name gives no output name; not converted");
+            tally.Failed(i + 1, item.name);
             continue;
         }
-        const std::string name = title + std::string(FormatExtension(options.settings.format));
-        const auto [it, fresh] = taken.emplace(name, &pack);
+        const std::string name = JoinPath(item.outputFolder, title + extension);
+        const auto [it, fresh] = taken.emplace(folds ? Lowered(name) : name, i);
         if (!fresh) {
-            console.Error(pack + ": the output name " + name + " is already taken by " + *it->second +
-                          " in this run; not converted");
-            anyFailed = true;
+            console.Error(item.name + ": the output name " + name + " is already taken by " +
+                          gathered.items[it->second].name + " in this run; not converted");
+            tally.Failed(i + 1, item.name);
             continue;
         }
-        jobs.push_back({&pack, OutputPath(options.outputDir, name)});
+        Job job{i, JoinPath(options.outputDir, item.outputFolder), JoinPath(options.outputDir, name)};
+        if (options.existing != Options::Existing::Overwrite && Exists(job.outputPath)) {
+            if (options.existing == Options::Existing::Skip) {
+                console.Notice(item.name + ": " + job.outputPath + " exists; skipped");
+                tally.Skipped();
+            } else {
+                console.Error(item.name + ": " + job.outputPath + " exists; --overwrite replaces it");
+                tally.Failed(i + 1, item.name);
+            }
+            continue;
+        }
+        jobs.push_back(std::move(job));
     }
 
+    if (options.dryRun) {
+        for (const Job& job : jobs) {
+            const bool replaces = Exists(job.outputPath);
+            console.Result(gathered.items[job.item].name + " -> " + job.outputPath +
+                           (replaces ? " (replaces the file there)" : ""));
+            tally.Converted();
+        }
+        tally.Print(console, 0, false, true, {});
+        return tally.AnyFailed() ? kExitSomeFailed : kExitAllDone;
+    }
+
+    const size_t workers = std::min(jobs.size(), static_cast<size_t>(std::max(options.jobs, 1)));
+    // Cores that no pack keeps busy (fewer packs than jobs) share each picture's compression.
+    ConvertSettings settings = options.settings;
+    settings.write.compressThreads = std::max(1, options.jobs / static_cast<int>(std::max<size_t>(workers, 1)));
+    settings.existing =
+        options.existing == Options::Existing::Overwrite ? ExistingOutput::Replace : ExistingOutput::Keep;
+    OutputFolders folders;
     console.SetTotal(static_cast<int>(jobs.size()));
     std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
+    std::atomic<size_t> started{0};
     auto work = [&] {
         PackConverter converter;
         for (size_t i = next++; i < jobs.size(); i = next++) {
+            if (InterruptSignal() != 0)
+                break;
+            ++started;
             const Job& job = jobs[i];
-            console.Started(*job.pack);
-            const ConvertResult r = converter.Convert(*job.pack, job.outputPath, options.settings);
+            const PackItem& item = gathered.items[job.item];
+            console.Started(item.name);
+            ConvertResult r;
+            std::string error;
+            try {
+                if (!folders.Prepare(job.outputFolder, error)) {
+                    r.error = error;
+                } else if (item.disc < 0) {
+                    r = converter.Convert(item.path, job.outputPath, settings);
+                } else {
+                    std::unique_ptr<PackFile> file =
+                        gathered.discs[static_cast<size_t>(item.disc)]->OpenFile(item.discFile, error);
+                    if (file)
+                        r = converter.Convert(*file, job.outputPath, settings);
+                    else
+                        r.error = error;
+                }
+            } catch (const std::bad_alloc&) {
+                r = ConvertResult{};
+                r.error = "not enough memory to convert it"; // this pack only; the next may fit
+            }
             if (!r.notice.empty())
-                console.Notice(*job.pack + ": " + r.notice);
+                console.Notice(item.name + ": " + r.notice);
             switch (r.outcome) {
-            case ConvertResult::Outcome::Written: console.Result(Describe(r, *job.pack, job.outputPath)); break;
+            case ConvertResult::Outcome::Written:
+                console.Result(Describe(r, item.name, job.outputPath));
+                tally.Converted();
+                break;
             case ConvertResult::Outcome::NoContent:
-                console.Notice(*job.pack + ": nothing but border at " + LevelName(r.level) +
+                console.Notice(item.name + ": nothing but border at " + LevelName(r.level) +
                                " after trimming; nothing written");
+                tally.Skipped();
                 break;
             case ConvertResult::Outcome::Failed:
-                console.Error(*job.pack + ": " + r.error);
-                failed = true;
+                console.Error(item.name + ": " + FailureLine(r, job.outputPath));
+                tally.Failed(job.item + 1, item.name);
                 break;
             }
             console.Finished();
         }
     };
-    const size_t workers = std::min(jobs.size(), static_cast<size_t>(std::max(options.jobs, 1)));
     if (workers <= 1) {
         work();
     } else {
@@ -96,7 +250,11 @@ int RunConversion(const Options& options, Console& console)
             t.join();
     }
     console.EndProgress();
-    return anyFailed || failed ? kExitSomeFailed : kExitAllDone;
+    const int signal = InterruptSignal();
+    tally.Print(console, jobs.size() - started, signal != 0, false, std::chrono::steady_clock::now() - start);
+    if (signal != 0)
+        return 128 + signal;
+    return tally.AnyFailed() ? kExitSomeFailed : kExitAllDone;
 }
 
 namespace {
@@ -153,7 +311,9 @@ int RunInfo(const Options& options, Console& console)
         for (const LevelContents& c : contents.levels)
             std::puts(LevelLine(c).c_str());
     }
-    std::fflush(stdout);
+    errno = 0;
+    if (std::fflush(stdout) != 0)
+        NoteStdoutError(errno);
     return anyFailed ? kExitSomeFailed : kExitAllDone;
 }
 

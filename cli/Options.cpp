@@ -17,18 +17,24 @@ constexpr int kMaxQuality = 100;
 constexpr int kMinTrimLevel = 0;
 constexpr int kMaxTrimLevel = 32;
 
-enum LongOnly : int { kOptInfo = 256, kOptQuiet, kOptVersion };
+enum LongOnly : int { kOptInfo = 256, kOptQuiet, kOptVersion, kOptTrim, kOptOverwrite, kOptSkipExisting, kOptFallback };
 
 // Colour of the output files.
 enum ColourOptions : int { kOptColour = 512, kOptDepth, kOptKnee };
 
-constexpr const char* kShortOptions = ":o:l:f:q:t::j:h";
+constexpr const char* kShortOptions = ":o:l:f:q:t:j:hrn";
 const option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'}, {"level", required_argument, nullptr, 'l'},
     {"format", required_argument, nullptr, 'f'}, {"quality", required_argument, nullptr, 'q'},
-    {"trim", optional_argument, nullptr, 't'},   {"jobs", required_argument, nullptr, 'j'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"info", no_argument, nullptr, kOptInfo},    {"quiet", no_argument, nullptr, kOptQuiet},
     {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, kOptVersion},
+    // Whole discs and archives.
+    {"trim", no_argument, nullptr, kOptTrim},    {"trim-level", required_argument, nullptr, 't'},
+    {"recursive", no_argument, nullptr, 'r'},    {"dry-run", no_argument, nullptr, 'n'},
+    {"overwrite", no_argument, nullptr, kOptOverwrite},
+    {"skip-existing", no_argument, nullptr, kOptSkipExisting},
+    {"fallback", no_argument, nullptr, kOptFallback},
     // Colour of the output files.
     {"colour", required_argument, nullptr, kOptColour}, {"color", required_argument, nullptr, kOptColour},
     {"depth", required_argument, nullptr, kOptDepth},   {"knee", required_argument, nullptr, kOptKnee},
@@ -145,11 +151,26 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv)
             if (!ParseInt(value, kMinQuality, kMaxQuality, o.settings.write.jpegQuality))
                 return UsageError("--quality needs a number from 1 to 100, not '" + value + "'");
             break;
+        // Whole discs and archives.
+        case kOptTrim: o.settings.trim = true; break;
         case 't':
+            // A trim level only means something with the trim, so it turns the trim on.
             o.settings.trim = true;
-            if (optarg && !ParseInt(value, kMinTrimLevel, kMaxTrimLevel, o.settings.trimLevel))
-                return UsageError("--trim needs a trim level from 0 to 32, not '" + value + "'");
+            if (!ParseInt(value, kMinTrimLevel, kMaxTrimLevel, o.settings.trimLevel))
+                return UsageError("--trim-level needs a number from 0 to 32, not '" + value + "'");
             break;
+        case 'r': o.recursive = true; break;
+        case 'n': o.dryRun = true; break;
+        case kOptOverwrite:
+        case kOptSkipExisting: {
+            const auto wanted = c == kOptOverwrite ? Options::Existing::Overwrite : Options::Existing::Skip;
+            if (o.existing != Options::Existing::Refuse && o.existing != wanted)
+                return UsageError("--overwrite and --skip-existing exclude each other");
+            o.existing = wanted;
+            break;
+        }
+        case kOptFallback: o.settings.fallback = true; break;
+
         case 'j':
             if (!ParseInt(value, 1, kMaxJobs, o.jobs))
                 return UsageError("--jobs needs a number from 1 to 1024, not '" + value + "'");
@@ -168,7 +189,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv)
         case kOptVersion: parsed.action = ParsedCommandLine::Action::Version; return parsed;
         case ':': return UsageError(std::string(argv[optind - 1]) + " needs a value");
         default: {
-            const std::string option = optopt ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
+            if (std::string_view(argv[optind - 1]).starts_with("--trim="))
+                return UsageError("--trim takes no value; give the level with --trim-level N or -t N");
+            const bool shortOption = optopt > 0 && optopt < kOptInfo && argv[optind - 1][1] != '-';
+            const std::string option =
+                shortOption ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1]);
             return UsageError("unknown option " + option);
         }
         }
@@ -184,17 +209,31 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv)
 
 std::string_view HelpText()
 {
-    return R"(Usage: mivo-convert [OPTIONS] PACK...
+    return R"(Usage: mivo-convert [OPTIONS] PACK|FOLDER|IMAGE...
 Converts Photo CD image packs (.pcd) into PNG, BMP, TIFF or JPEG files, each named after
-its pack (IMG0001.PCD gives IMG0001.png).
+its pack (IMG0001.PCD gives IMG0001.png). A folder converts the packs in it (files whose
+names end in .pcd, in any letter case); a disc image (.iso, or .cue with its .bin) is
+read in place, without mounting. The overview pack (OVERVIEW.PCD) and the extension
+folders (IPE) hold no image packs and are skipped with a notice.
 
-  -o, --output DIR     destination folder (default: the current folder)
+  -o, --output DIR     destination folder, made if missing (default: the current folder)
+  -r, --recursive      also search the sub-folders of folder arguments, in name order;
+                       links to folders are not followed
   -l, --level LEVEL    1..5, or base/16, base/4, base, 4base, 16base (names case-insensitive),
                        or max (default: the highest level the pack offers),
                        or stored (the best of the three stored levels, as the dialog converts)
+      --fallback       when the level's residual data is damaged, write the highest level
+                       that decodes cleanly (and say so) instead of failing
   -f, --format FORMAT  png (default), bmp, tiff, jpeg
   -q, --quality N      JPEG quality 1..100 (default 92)
-  -t, --trim[=T]       crop the near-white and near-black border, trim level T 0..32 (default 8)
+      --trim           crop the border: the near-white and near-black rows and columns
+                       around the picture (near-white: red, green and blue all 192 or more)
+  -t, --trim-level N   trim, where N (0..32, default 8) sets how dark near-black is: red,
+                       green and blue OR-ed bit by bit come to N or less
+      --overwrite      replace output files that exist (each only by a complete file)
+      --skip-existing  leave output files that exist alone and count them as skipped,
+                       so that an interrupted run can be resumed
+  -n, --dry-run        list what would be written, and where, without decoding anything
   -j, --jobs N         packs converted at once (default: the number of processors)
       --colour MODE    display (default): the viewer's pixels, tagged sRGB;
                        rolloff: sRGB from the full range, highlights rolled off instead of clipped;
@@ -203,20 +242,36 @@ its pack (IMG0001.PCD gives IMG0001.png).
                        (default 8; linear: 16 at half scale, 1.0 = 32768; float: TIFF, unclipped)
       --knee E         where the roll-off reaches white, 1 (the viewer's clip) to 1.3584 (default)
       --info           print what each pack holds instead of converting it
-      --quiet          print errors only
+      --quiet          print failures only
   -h, --help           print this help
       --version        print the version
 
+A pack found under folder or image D is written to DIR/NAME/PATH/TITLE.EXT, where NAME is
+the last part of D (without .iso or .cue) and PATH the pack's folder inside it; packs given
+one by one go to DIR/TITLE.EXT. An output file that exists is not replaced: the pack fails
+("DIR/IMG0001.png exists; --overwrite replaces it") and the others go on. Two packs of
+one run never write the same file, also where the destination ignores letter case.
+
+SIGINT, SIGTERM and SIGHUP stop the run after the packs under way: no temporary file
+stays, and the summary follows. Hidden temporaries (.NAME.PID-N.part) that an ended run
+left behind are removed when they are more than a minute old.
+
 Example:
-  $ mivo-convert -o out --level 4base IMG0001.PCD IMG0002.PCD IMG0003.PCD
-  IMG0001.PCD -> out/IMG0001.png (4Base, 1536 x 1024)
-  IMG0002.PCD -> out/IMG0002.png (4Base, 1024 x 1536)
-  IMG0003.PCD: not an image pack: signature missing (File Invalid 4)
+  $ mivo-convert -o archive -r /media/cdrom disc1997.iso
+  /media/cdrom/PHOTO_CD/OVERVIEW.PCD: the overview pack, not converted
+  /media/cdrom/PHOTO_CD/IMAGES/IMG0001.PCD -> archive/cdrom/PHOTO_CD/IMAGES/IMG0001.png (16Base, 3072 x 2048)
+  disc1997.iso/PHOTO_CD/IMAGES/IMG0001.PCD -> archive/disc1997/PHOTO_CD/IMAGES/IMG0001.png (16Base, 2048 x 3072)
+  disc1997.iso/PHOTO_CD/IMAGES/IMG0002.PCD: cannot build 16Base: damaged residual data (maker error); --fallback or -l 4base would convert it
+  2 converted, 1 failed, 0 skipped in 2.3 s
+  failed: disc1997.iso/PHOTO_CD/IMAGES/IMG0002.PCD
   $ echo $?
   1
 
-An existing file of an output's name is replaced, but only by a complete file.
-Exit status: 0 when every pack converted, 1 when any failed, 2 for a usage error.
+After every run of more than one pack, one line on stderr counts what was converted,
+failed and skipped, and the failed packs follow, one a line (with --quiet, only those).
+Exit status: 0 when every pack converted or was skipped, 1 when any failed, 2 for a usage
+error or a destination that cannot be made, 128 + the signal number when interrupted
+(130 for SIGINT, 143 for SIGTERM).
 )";
 }
 

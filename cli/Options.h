@@ -17,7 +17,13 @@ struct Options {
     int jobs = 1;
     bool info = false;
     bool quiet = false;
-    std::vector<std::string> packs;
+    std::vector<std::string> packs; // packs, folders and disc images, as given
+
+    // Whole discs and archives.
+    bool recursive = false;
+    bool dryRun = false;
+    enum class Existing { Refuse, Overwrite, Skip };
+    Existing existing = Existing::Refuse;
 };
 
 struct ParsedCommandLine {

@@ -1,15 +1,34 @@
 // mivo-convert: converts image packs into PNG, BMP, TIFF or JPEG files.
 #include "Console.h"
 #include "ConvertRun.h"
+#include "Interrupt.h"
 #include "Options.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #ifndef MIVO_VERSION
 #define MIVO_VERSION "unknown"
 #endif
 
-int main(int argc, char** argv)
+namespace {
+
+// A report that could not be written (a full disk, a closed pipe) is a failure too.
+int CloseStdout(int status)
+{
+    errno = 0;
+    const bool failed = std::ferror(stdout) != 0;
+    if (std::fclose(stdout) != 0 || failed) {
+        const int e = mivo::cli::StdoutError() != 0 ? mivo::cli::StdoutError() : errno;
+        std::fprintf(stderr, "mivo-convert: write error on standard output%s%s\n", e ? ": " : "",
+                     e ? std::strerror(e) : "");
+        return status == 0 ? 1 : status;
+    }
+    return status;
+}
+
+int Run(int argc, char** argv)
 {
     using namespace mivo::cli;
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
@@ -26,8 +45,16 @@ int main(int argc, char** argv)
         return kExitUsage;
     case ParsedCommandLine::Action::Run: break;
     }
+    InstallInterruptHandlers();
     Console console(parsed.options.quiet, true);
     if (parsed.options.info)
         return RunInfo(parsed.options, console);
     return RunConversion(parsed.options, console);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return CloseStdout(Run(argc, argv));
 }

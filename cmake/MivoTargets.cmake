@@ -1,6 +1,7 @@
 # Shared compile options and the helper that registers a test.
 
 add_library(mivo_options INTERFACE)
+target_compile_features(mivo_options INTERFACE cxx_std_20)
 target_compile_options(mivo_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
 if(MIVO_WERROR)
   target_compile_options(mivo_options INTERFACE -Werror)
@@ -19,7 +20,8 @@ function(mivo_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE mivo_options GTest::gtest_main ${T_LIBS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   include(GoogleTest)
-  gtest_discover_tests(${name} PROPERTIES LABELS "${T_LABELS}" DISCOVERY_TIMEOUT 60)
+  # The case names alone, without a dump of each parameter: the same in every build.
+  gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS "${T_LABELS}" DISCOVERY_TIMEOUT 60)
 endfunction()

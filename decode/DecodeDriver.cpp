@@ -3,11 +3,14 @@
 
 #include "DibImage.h"
 #include "GrowBuffer.h"
+#include "HuffmanResiduals.h"
 #include "PackLayout.h"
 #include "PlaneDoubling.h"
 #include "YccToDib.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace mivo {
 
@@ -28,18 +31,24 @@ std::string DescribeDecodeStatus(DecodeStatus status)
     case DecodeStatus::RegionOutOfOrder: return "the residual region of the level ends before it starts";
     case DecodeStatus::RegionPastEnd: return "the residual region of the level lies past the end of the file";
     case DecodeStatus::RegionReadFailed: return "the residual region of the level cannot be read";
+    case DecodeStatus::OutOfMemory: return "not enough memory for the level";
+    case DecodeStatus::DoublingSizesMismatch:
+        return "internal error: the planes to double do not fit the size of the level";
+    case DecodeStatus::ConversionSizesMismatch:
+        return "internal error: the planes or the bitmap do not fit the size of the picture";
     }
     return "unknown error";
 }
 
 namespace {
 
-// Reads [start, end) of the pack into the pack buffer at the same offset.
+// Reads [start, end) of the pack into the pack buffer at the same offset, growing the
+// buffer that far (and no further) first.
 DecodeStatus ReadRegion(PictureState& state, int32_t start, int32_t end, const PackOpener& reopen)
 {
     if (end <= start)
         return DecodeStatus::RegionOutOfOrder;
-    if (end > state.m_nFileBufSize)
+    if (end > state.m_nFileLength)
         return DecodeStatus::RegionPastEnd;
     std::unique_ptr<PackFile> file = reopen ? reopen() : nullptr;
     if (!file)
@@ -47,6 +56,8 @@ DecodeStatus ReadRegion(PictureState& state, int32_t start, int32_t end, const P
     const int64_t length = file->Length();
     if (length >= 0 && end > length)
         return DecodeStatus::RegionPastEnd;
+    if (!GrowBufferKeeping(state.m_pFileBuf, state.m_nFileBufSize, end, state.m_nFileBufSize))
+        return DecodeStatus::OutOfMemory;
     if (file->Seek(start, SeekFrom::Start) != start)
         return DecodeStatus::RegionReadFailed;
     if (file->Read(state.m_pFileBuf.get() + start, end - start) != end - start)
@@ -54,17 +65,25 @@ DecodeStatus ReadRegion(PictureState& state, int32_t start, int32_t end, const P
     return DecodeStatus::Ok;
 }
 
-struct Region {
-    int32_t start;
-    int32_t end;
-};
-
-Region ResidualRegion(const PictureState& state, ResolutionLevel level)
+// A level is built once per pack, so its region's bytes are spent once its residuals
+// are added. Dropping them, the stored levels kept, means that a pack whose descriptors
+// claim a region of 128 MiB never holds it while the picture is converted, nor while
+// the next region is read.
+void ReleaseRegion(PictureState& state)
 {
-    const LevelDescriptor d{state.m_pFileBuf.get() + DescriptorOffset(level)};
-    if (level == kLevel4Base)
-        return {k4BaseRegionOffset, d.SectorAt(3)};
-    return {d.SectorAt(3), d.SectorAt(5)};
+    if (state.m_nFileBufSize <= kBaseMinLength)
+        return;
+    std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[kBaseMinLength]);
+    if (!stored)
+        return; // keeping the larger buffer is no fault
+    std::memcpy(stored.get(), state.m_pFileBuf.get(), kBaseMinLength);
+    state.m_pFileBuf = std::move(stored);
+    state.m_nFileBufSize = kBaseMinLength;
+}
+
+LevelDescriptor DescriptorOf(const PictureState& state, ResolutionLevel level)
+{
+    return {state.m_pFileBuf.get() + DescriptorOffset(level)};
 }
 
 // Makes the planes of level 4 or 5 current, building them once per pack.
@@ -81,12 +100,12 @@ DecodeStatus BuildHigherLevel(PictureState& state, ResolutionLevel level, const 
             return lower;
     }
 
-    const Region region = ResidualRegion(state, level);
-    if (!done) {
-        const DecodeStatus read = ReadRegion(state, region.start, region.end, reopen);
-        if (read != DecodeStatus::Ok)
-            return read;
-    }
+    const RegionBounds region = ResidualRegionBounds(DescriptorOf(state, level), level);
+    // Read even when the level was built before and only its planes are gone: the
+    // region's bytes were dropped once spent.
+    const DecodeStatus read = ReadRegion(state, region.start, region.end, reopen);
+    if (read != DecodeStatus::Ok)
+        return read;
 
     const LevelSize size = LevelStoredSize(level);
     const int32_t planesSize = LevelPlanesSize(level);
@@ -94,18 +113,18 @@ DecodeStatus BuildHigherLevel(PictureState& state, ResolutionLevel level, const 
         planes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(planesSize));
     const uint8_t* source = level == kLevel4Base ? state.m_pFileBuf.get() + kBasePlanesOffset
                                                  : state.m_p4BasePlanes.get();
-    InterpolatePlanes(source, LevelPlanesSize(level - 1), planes.get(), planesSize, size.width, size.height);
+    if (!InterpolatePlanes(source, LevelPlanesSize(level - 1), planes.get(), planesSize, size.width, size.height))
+        return DecodeStatus::DoublingSizesMismatch;
     reporter.BeginLevel(level);
     AddHuffmanResiduals(state.m_pFileBuf.get() + region.start, region.end - region.start, planes.get(), planesSize,
                         size.width, size.height, reporter);
     done = true;
+    ReleaseRegion(state);
     return DecodeStatus::Ok;
 }
 
-} // namespace
-
-DecodeStatus BuildLevelPlanes(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter,
-                              LevelPlanes& out)
+DecodeStatus BuildPlanesOrThrow(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter,
+                                LevelPlanes& out)
 {
     const ResolutionLevel level = state.m_nLevel;
     if (!state.m_pFileBuf || level < 1 || level > state.m_nMaxLevel || level > kHighestSelectableLevel)
@@ -121,36 +140,71 @@ DecodeStatus BuildLevelPlanes(PictureState& state, const PackOpener& reopen, Dec
         planes = level == kLevel4Base ? state.m_p4BasePlanes.get() : state.m_p16BasePlanes.get();
     }
 
-    const uint8_t orientation = LevelDescriptor{state.m_pFileBuf.get() + DescriptorOffset(level)}.Orientation();
+    const uint8_t orientation = DescriptorOf(state, level).Orientation();
     const LevelSize stored = LevelStoredSize(level);
-    const bool turned = (orientation & 1) != 0;
+    const auto [width, height] = LevelDisplayedSize(level, orientation);
     out.planes = planes;
     out.size = LevelPlanesSize(level);
     out.orientation = orientation;
     out.storedWidth = stored.width;
     out.storedHeight = stored.height;
-    out.width = turned ? stored.height : stored.width;
-    out.height = turned ? stored.width : stored.height;
+    out.width = width;
+    out.height = height;
     return DecodeStatus::Ok;
 }
 
-DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter)
+DecodeStatus DecodeLevelOrThrow(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter)
 {
     LevelPlanes level;
-    const DecodeStatus built = BuildLevelPlanes(state, reopen, reporter, level);
+    const DecodeStatus built = BuildPlanesOrThrow(state, reopen, reporter, level);
     if (built != DecodeStatus::Ok)
         return built;
+    const int32_t width = level.width;
+    const int32_t height = level.height;
+    const int32_t stride = DibStride(width);
+    const auto dibSize = static_cast<int32_t>(DibSize(width, height));
 
-    const int32_t stride = DibStride(level.width);
-    const auto dibSize = static_cast<int32_t>(DibSize(level.width, level.height));
-    GrowBuffer(state.m_pDib, state.m_nDibBufSize, dibSize);
-    ConvertYccToDib(level.planes, level.size, level.orientation, level.width, level.height, state.m_pDib.get(),
-                    state.m_nDibBufSize, kDibPixelOffset, stride);
+    // The new bitmap buffer is allocated before the old one goes, so that a failure
+    // leaves the previous picture.
+    if (!GrowBufferKeeping(state.m_pDib, state.m_nDibBufSize, dibSize, 0))
+        return DecodeStatus::OutOfMemory;
+    if (!ConvertYccToDib(level.planes, level.size, level.orientation, width, height, state.m_pDib.get(),
+                         state.m_nDibBufSize, kDibPixelOffset, stride)) {
+        // The buffer may have been grown for the new picture, so the old one is gone too.
+        state.m_pDib.reset();
+        state.m_nDibSize = 0;
+        state.m_nWidth = 0;
+        state.m_nHeight = 0;
+        return DecodeStatus::ConversionSizesMismatch;
+    }
     state.m_nOrientation = level.orientation;
-    state.m_nWidth = level.width;
-    state.m_nHeight = level.height;
+    state.m_nWidth = width;
+    state.m_nHeight = height;
     state.m_nDibSize = dibSize;
     return DecodeStatus::Ok;
+}
+
+} // namespace
+
+DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter)
+{
+    // The planes and the decoder's lookup tables are allocated as usual; running out of
+    // memory there is a status for this pack like any other.
+    try {
+        return DecodeLevelOrThrow(state, reopen, reporter);
+    } catch (const std::bad_alloc&) {
+        return DecodeStatus::OutOfMemory;
+    }
+}
+
+DecodeStatus BuildLevelPlanes(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter,
+                              LevelPlanes& out)
+{
+    try {
+        return BuildPlanesOrThrow(state, reopen, reporter, out);
+    } catch (const std::bad_alloc&) {
+        return DecodeStatus::OutOfMemory;
+    }
 }
 
 } // namespace mivo

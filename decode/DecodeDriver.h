@@ -2,7 +2,7 @@
 // demand, doubles, adds residuals, converts. The document and the converter both use it.
 #pragma once
 
-#include "HuffmanResiduals.h"
+#include "DecodeReporter.h"
 #include "ImagePackLoader.h"
 #include "PackFile.h"
 
@@ -27,13 +27,17 @@ struct PictureState : PackLoaderState {
     void FreeAll();
 };
 
-enum class DecodeStatus {
+enum class [[nodiscard]] DecodeStatus {
     Ok,
     BadLevel,          // outside 1..m_nMaxLevel, or nothing loaded
     ReopenFailed,      // the pack could not be opened again for its residual region
     RegionOutOfOrder,  // the residual region ends before it starts
     RegionPastEnd,     // the residual region lies past the end of the file
     RegionReadFailed,  // fewer bytes of the region arrived than the file holds
+    OutOfMemory,       // a buffer for the level could not be allocated
+    // A stage refused sizes that do not fit together: a mistake of ours, not of the pack.
+    DoublingSizesMismatch,
+    ConversionSizesMismatch, // the picture is dropped: m_pDib is null afterwards
 };
 
 std::string DescribeDecodeStatus(DecodeStatus status);
@@ -54,7 +58,7 @@ struct LevelPlanes {
 
 // Builds the planes of state.m_nLevel as DecodeLevel does, without converting them; the
 // bitmap fields stay as they are.
-DecodeStatus BuildLevelPlanes(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter,
+[[nodiscard]] DecodeStatus BuildLevelPlanes(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter,
                               LevelPlanes& out);
 
 // Builds the DibImage of state.m_nLevel. Levels 4 and 5 read their residual region
@@ -63,7 +67,8 @@ DecodeStatus BuildLevelPlanes(PictureState& state, const PackOpener& reopen, Dec
 // picture stays and its fields are unchanged; only region bytes in the pack buffer, and
 // the level 4 planes built on the way to level 5, may have changed. Huffman problems
 // are reported through `reporter` and still give Ok, with the planes as they stand, and
-// that level is not decoded again for this pack.
+// that level is not decoded again for this pack. ConversionSizesMismatch is the one
+// exception to the rule above: it leaves no picture.
 DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter);
 
 } // namespace mivo

@@ -5,8 +5,13 @@
 #include "YccPlanes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace mivo {
 
@@ -48,19 +53,78 @@ inline uint8_t AddSaturated(uint8_t sample, int8_t residual)
     return static_cast<uint8_t>(std::clamp(sample + residual, 0, 255));
 }
 
-// A front table: the lookup table seen through the next 11 bits, small enough for the
+// Adds a run of decoded residuals to the samples they belong to, with saturation. The
+// codes are decoded into a small buffer first and added here in bulk, many at a time.
+void AddResidualsPlain(uint8_t* samples, const int8_t* residuals, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        samples[i] = AddSaturated(samples[i], residuals[i]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Saturating unsigned arithmetic does the clamping: add the positive residuals, subtract
+// the magnitudes of the negative ones (-128 becomes 128 as a byte, as it should).
+__attribute__((target("avx2"))) void AddResidualsAvx2(uint8_t* samples, const int8_t* residuals, int32_t n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    int32_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(residuals + i));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i));
+        const __m256i up = _mm256_max_epi8(r, zero);
+        const __m256i down = _mm256_sub_epi8(zero, _mm256_min_epi8(r, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + i),
+                            _mm256_subs_epu8(_mm256_adds_epu8(s, up), down));
+    }
+    AddResidualsPlain(samples + i, residuals + i, n - i);
+}
+
+// SSE2 is part of every x86-64 processor.
+void AddResidualsSse2(uint8_t* samples, const int8_t* residuals, int32_t n)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(residuals + i));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+        const __m128i positive = _mm_cmpgt_epi8(r, zero);
+        const __m128i up = _mm_and_si128(r, positive);
+        const __m128i down = _mm_andnot_si128(positive, _mm_sub_epi8(zero, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), _mm_subs_epu8(_mm_adds_epu8(s, up), down));
+    }
+    AddResidualsPlain(samples + i, residuals + i, n - i);
+}
+
+using AddResidualsFn = void (*)(uint8_t*, const int8_t*, int32_t);
+AddResidualsFn ChooseAddResiduals()
+{
+    return __builtin_cpu_supports("avx2") ? AddResidualsAvx2 : AddResidualsSse2;
+}
+
+void AddResiduals(uint8_t* samples, const int8_t* residuals, int32_t n)
+{
+    static const AddResidualsFn add = ChooseAddResiduals();
+    add(samples, residuals, n);
+}
+#else
+void AddResiduals(uint8_t* samples, const int8_t* residuals, int32_t n)
+{
+    AddResidualsPlain(samples, residuals, n);
+}
+#endif
+
+// A front table: the lookup table seen through the next 12 bits, small enough for the
 // first-level cache. The decoding loop is bound by each lookup waiting for the one
-// before, so a lookup that stays in that cache, and one that decodes two short codes at
-// once, is what makes it fast. Where the 11 bits do not settle the answer, a slot sends
-// the lookup on to the full table, so every result is the full table's.
-constexpr int kFrontBits = 11;
-struct FrontEntry {
-    int8_t first;   // residual of the first code
-    int8_t second;  // residual of the second code, when count is 2
-    uint8_t bits;   // bits of the codes together
-    uint8_t count;  // 1 or 2 codes; 0: ask the full table
-};
-using FrontTable = std::array<FrontEntry, 1 << kFrontBits>;
+// before, so a lookup that stays in that cache, and one that decodes up to three short
+// codes at once, is what makes it fast. Where the 12 bits do not settle the answer, a
+// slot sends the lookup on to the full table, so every result is the full table's.
+//
+// A slot is one 32-bit word: the residuals of the codes in its three low bytes (so that
+// one store puts them all in place), the bits of the codes together in bits 24..27, and
+// the number of codes (1..3) in bits 28..29; 0 sends the lookup on.
+constexpr int kFrontBits = 12;
+constexpr int kMaxFrontCodes = 3;
+using FrontTable = std::array<uint32_t, 1 << kFrontBits>;
 
 bool SameEntry(const HuffmanEntry& a, const HuffmanEntry& b)
 {
@@ -90,75 +154,93 @@ void BuildFrontTable(const HuffmanLookupTable& full, FrontTable& front)
 {
     SettledPrefixes settled;
     FindSettledPrefixes(full, settled);
+    constexpr size_t kAllOnes = (size_t{1} << kFrontBits) - 1;
     for (size_t slot = 0; slot < front.size(); ++slot) {
-        if (!settled[kFrontBits][slot]) {
-            front[slot] = {0, 0, 0, 0};
+        front[slot] = 0;
+        // All ones may begin a sync, which only the full 16 bits tell apart.
+        if (slot == kAllOnes || !settled[kFrontBits][slot])
             continue;
-        }
         const HuffmanEntry a = full[slot << (16 - kFrontBits)];
-        front[slot] = {a.value, 0, a.length, 1};
-        // A second code is taken only when the bits left over settle it, contain a 0 (so
-        // they cannot start a sync), and both codes fit in 16 bits.
-        const int rest = kFrontBits - a.length;
-        if (a.length == 0 || rest <= 0)
+        if (a.length > kFrontBits)
             continue;
-        const size_t prefix = slot & ((size_t{1} << rest) - 1);
-        if (prefix == (size_t{1} << rest) - 1 || !settled[rest][prefix])
-            continue;
-        const HuffmanEntry b = full[prefix << (16 - rest)];
-        if (b.length == 0 || a.length + b.length > 16)
-            continue;
-        front[slot] = {a.value, b.value, static_cast<uint8_t>(a.length + b.length), 2};
+        uint32_t values = static_cast<uint8_t>(a.value);
+        int used = a.length;
+        int count = 1;
+        // A further code is taken only when the bits left over settle it, contain a 0
+        // (so they cannot start a sync), and it fits in the slot's bits. A code of length
+        // 0 (an index no code covers) goes alone, as it takes no bits.
+        while (count < kMaxFrontCodes && used > 0 && used < kFrontBits) {
+            const int rest = kFrontBits - used;
+            const size_t prefix = slot & ((size_t{1} << rest) - 1);
+            if (prefix == (size_t{1} << rest) - 1 || !settled[rest][prefix])
+                break;
+            const HuffmanEntry b = full[prefix << (16 - rest)];
+            if (b.length == 0 || b.length > rest)
+                break;
+            values |= static_cast<uint32_t>(static_cast<uint8_t>(b.value)) << (8 * count);
+            used += b.length;
+            ++count;
+        }
+        front[slot] = values | static_cast<uint32_t>(used) << 24 | static_cast<uint32_t>(count) << 28;
     }
 }
 
-enum class RunEnd { Sync, OutLimit, Careful };
+// Codes decoded before they are added to the planes.
+constexpr int32_t kRunCodes = 2048;
 
-// The hot loop: codes of one sequence while at least eight stream bytes remain, with the
-// register in locals. Stops at the sixteen 1 bits of a sync, at the end of the planes, or
-// near the end of the stream, where the careful loop takes over.
-RunEnd DecodeCodesFast(BitRegister& bits, const FrontTable& front, const HuffmanLookupTable& table, uint8_t* planes,
+// The hot loop: codes of one sequence while at least eight stream bytes remain and the
+// end of the planes is not near, with the register in locals. Stops at the sixteen 1
+// bits of a sync, or near either end, where the careful loop takes over with every
+// check of its own. No check here is needed for the planes: a run never reaches within
+// kMaxFrontCodes x 3 codes of their end.
+void DecodeCodesFast(BitRegister& bits, const FrontTable& front, const HuffmanLookupTable& table, uint8_t* planes,
                        int64_t& pos, int64_t end)
 {
     BitRegister::Raw r = bits.Take();
-    while (r.end - r.p >= 8) {
-        // After a refill at least 56 bits are valid; each step below takes at most 16,
-        // so three steps look at 16 valid bits each without a refill test.
+    alignas(64) int8_t residuals[kRunCodes + 4];
+    int32_t n = 0;
+    constexpr int32_t kPerRefill = 3 * kMaxFrontCodes;
+    bool atSync = false;
+    for (;;) {
+        if (n > kRunCodes - kPerRefill) {
+            AddResiduals(planes + pos, residuals, n);
+            pos += n;
+            n = 0;
+        }
+        if (r.end - r.p < 8 || end - pos - n < kPerRefill)
+            break;
+        // After a refill at least 56 bits are valid; each step below takes at most 12,
+        // and the full table's at most 16, so every lookup sees 16 valid bits.
         BitRegister::RefillFast(r.reg, r.n, r.p);
+        bool slow = false;
         for (int k = 0; k < 3; ++k) {
-            const auto index = static_cast<uint32_t>(r.reg >> 48);
-            if (index == 0xFFFF) {
-                bits.Restore(r);
-                return RunEnd::Sync;
+            const uint32_t e = front[r.reg >> (64 - kFrontBits)];
+            if (e == 0) {
+                slow = true;
+                break;
             }
-            if (pos >= end) {
-                bits.Restore(r);
-                return RunEnd::OutLimit;
-            }
-            const FrontEntry f = front[r.reg >> (64 - kFrontBits)];
-            int length = f.bits;
-            if (f.count == 2 && pos + 1 < end) {
-                planes[pos] = AddSaturated(planes[pos], f.first);
-                planes[pos + 1] = AddSaturated(planes[pos + 1], f.second);
-                pos += 2;
-            } else {
-                int8_t value = f.first;
-                if (f.count == 0) {
-                    value = table[index].value;
-                    length = table[index].length;
-                } else if (f.count == 2) {
-                    length = table[index].length; // only the first code fits before the end
-                }
-                planes[pos] = AddSaturated(planes[pos], value);
-                ++pos;
-            }
+            std::memcpy(residuals + n, &e, 4); // the fourth byte is overwritten or unused
+            n += static_cast<int32_t>(e >> 28);
+            const int length = static_cast<int>((e >> 24) & 15);
             r.reg <<= length;
             r.n -= length;
         }
+        if (!slow)
+            continue;
+        const auto index = static_cast<uint32_t>(r.reg >> 48);
+        if (index == 0xFFFF) {
+            atSync = true;
+            break;
+        }
+        residuals[n++] = table[index].value;
+        r.reg <<= table[index].length;
+        r.n -= table[index].length;
     }
+    AddResiduals(planes + pos, residuals, n);
+    pos += n;
     bits.Restore(r);
-    bits.Consume(0); // tops the register up again, as the careful loop expects
-    return RunEnd::Careful;
+    if (!atSync)
+        bits.Consume(0); // tops the register up again, as the careful loop expects
 }
 
 } // namespace
@@ -257,13 +339,8 @@ void AddHuffmanResiduals(const uint8_t* region, int32_t regionSize, uint8_t* pla
         const HuffmanLookupTable& table = tables[plane];
         const FrontTable& front = fronts[plane];
         int64_t p = (3 * static_cast<int64_t>(row) / 2) * W + offset;
-        if (bits.FarFromEnd()) {
-            const RunEnd fast = DecodeCodesFast(bits, front, table, planes, p, end);
-            if (fast == RunEnd::OutLimit) {
-                reporter.Report(kMsgOutLimit);
-                return;
-            }
-        }
+        if (bits.FarFromEnd())
+            DecodeCodesFast(bits, front, table, planes, p, end);
         while (bits.Top16() != 0xFFFF) {
             if (!bits.HasBits(16)) {
                 reporter.Report(kMsgStreamTruncated);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CheckedReader.h"
+#include "DecodeReporter.h"
 #include "ResolutionLevel.h"
 
 #include <array>
@@ -18,18 +19,6 @@ static_assert(sizeof(HuffmanEntry) == 2);
 
 // Indexed by the next 16 bits of the stream: one lookup decodes one code.
 using HuffmanLookupTable = std::array<HuffmanEntry, 65536>;
-
-// Where the decoder's own messages go ("maker error", ...). The viewer shows a warning
-// box, the converter prints a line.
-class DecodeReporter {
-public:
-    virtual ~DecodeReporter() = default;
-    virtual void Report(std::string_view message) = 0;
-    // Called by the decode driver before it decodes a level's residuals, so that a
-    // reporter can tell which level its messages are about (4Base is built on the way
-    // to 16Base).
-    virtual void BeginLevel(ResolutionLevel) {}
-};
 
 // Messages, as the user sees them.
 inline constexpr std::string_view kMsgMakerError = "maker error";
@@ -50,7 +39,7 @@ inline constexpr int32_t k16BaseStreamOffset = 0x7000;
 // Reads one code table at the cursor into a cleared lookup table. Entries longer than
 // 16 bits are reported and fill nothing. Returns false when the table runs off the end
 // of the cursor's bytes (nothing is reported then; the caller says so).
-bool ReadHuffmanTable(ByteCursor& cursor, HuffmanLookupTable& table, DecodeReporter& reporter);
+[[nodiscard]] bool ReadHuffmanTable(ByteCursor& cursor, HuffmanLookupTable& table, DecodeReporter& reporter);
 
 // region/regionSize: the level's residual region as read from the pack. planes: the
 // target level's YccPlanes (W x H x 3 / 2 bytes), already doubled; changed in place.

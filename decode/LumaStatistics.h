@@ -20,6 +20,6 @@ struct LumaStatistics {
 
 // planes: YccPlanes of a level of stored size W x H (both even, planesSize at least
 // W x H x 3 / 2). All zero when they do not fit.
-LumaStatistics MeasureLuma(const uint8_t* planes, int64_t planesSize, int32_t W, int32_t H);
+[[nodiscard]] LumaStatistics MeasureLuma(const uint8_t* planes, int64_t planesSize, int32_t W, int32_t H);
 
 } // namespace mivo

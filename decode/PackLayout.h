@@ -69,4 +69,24 @@ struct LevelDescriptor {
     }
 };
 
+// Where the residual data of level 4 or 5 lies in the pack, in bytes: [start, end).
+// Taken from the descriptor as it stands; nothing says it lies inside the file.
+struct RegionBounds {
+    int32_t start;
+    int32_t end;
+};
+
+// The descriptor bytes that hold the sector numbers: 4Base keeps only its end, for it
+// always starts at k4BaseRegionOffset.
+inline constexpr int32_t kRegionStartSectorByte = 3;
+inline constexpr int32_t kRegionEndSectorByte = 5;
+inline constexpr int32_t k4BaseEndSectorByte = 3;
+
+inline RegionBounds ResidualRegionBounds(const LevelDescriptor& d, ResolutionLevel level)
+{
+    if (level == kLevel4Base)
+        return {k4BaseRegionOffset, d.SectorAt(k4BaseEndSectorByte)};
+    return {d.SectorAt(kRegionStartSectorByte), d.SectorAt(kRegionEndSectorByte)};
+}
+
 } // namespace mivo

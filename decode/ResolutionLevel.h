@@ -47,6 +47,15 @@ constexpr LevelSize LevelStoredSize(ResolutionLevel level)
     return {192 * scale, 128 * scale};
 }
 
+// Size of a level as displayed: an odd orientation code turns it a quarter.
+constexpr LevelSize LevelDisplayedSize(ResolutionLevel level, uint8_t orientation)
+{
+    const LevelSize stored = LevelStoredSize(level);
+    if ((orientation & 1) != 0)
+        return {stored.height, stored.width};
+    return stored;
+}
+
 // Byte length of a level's YccPlanes.
 constexpr int32_t LevelPlanesSize(ResolutionLevel level)
 {
@@ -56,5 +65,6 @@ constexpr int32_t LevelPlanesSize(ResolutionLevel level)
 
 static_assert(LevelStoredSize(3).width == 768 && LevelStoredSize(3).height == 512);
 static_assert(LevelPlanesSize(5) == 9437184);
+static_assert(LevelDisplayedSize(2, 3).width == 256 && LevelDisplayedSize(2, 3).height == 384);
 
 } // namespace mivo

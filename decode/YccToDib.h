@@ -16,7 +16,7 @@ inline constexpr int32_t kMaxStoredWidth = 6144;
 // width and height are the bitmap's, after orientation. planesSize and dibSize are the
 // lengths of the two buffers. Returns false, writing nothing, when the sizes do not fit
 // together (the callers pass level sizes, so this guards against our own mistakes).
-bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientation, int32_t width,
-                     int32_t height, uint8_t* dib, int32_t dibSize, int32_t pixelOffset, int32_t stride);
+[[nodiscard]] bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientation, int32_t width,
+                                   int32_t height, uint8_t* dib, int32_t dibSize, int32_t pixelOffset, int32_t stride);
 
 } // namespace mivo

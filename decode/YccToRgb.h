@@ -44,7 +44,7 @@ constexpr int64_t RgbPictureSize(int32_t width, int32_t height, RgbEncoding e)
 // width and height are the picture's, after orientation. out receives the picture top
 // row first, samples in the machine's byte order. Returns false, writing nothing, when
 // the sizes do not fit together or the knee is outside 1..1.3584.
-bool ConvertYccToRgb(const uint8_t* planes, int64_t planesSize, uint8_t orientation, int32_t width,
+[[nodiscard]] bool ConvertYccToRgb(const uint8_t* planes, int64_t planesSize, uint8_t orientation, int32_t width,
                      int32_t height, const RgbConversion& conversion, void* out, int64_t outSize);
 
 // The fast inverse transfer the stage uses (table with linear interpolation), for tests.

@@ -5,6 +5,12 @@
 
 #include <array>
 
+// The macro must be used outside any namespace.
+static void InitMivoQrc()
+{
+    Q_INIT_RESOURCE(mivo);
+}
+
 namespace mivo::res {
 
 namespace {
@@ -106,6 +112,11 @@ static_assert(kToolbarButtons.size() == 11);
 constexpr std::array kIndicators = {ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR};
 
 } // namespace
+
+void InitResources()
+{
+    InitMivoQrc();
+}
 
 QString GetDocString(DocStringIndex index)
 {

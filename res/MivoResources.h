@@ -54,6 +54,10 @@ inline constexpr int kToolbarImageHeight = 15;
 inline constexpr const char* kToolbarImage = ":/res/toolbar.xpm";
 inline constexpr const char* kAppIcon = ":/res/mivo.xpm";
 
+// Registers the images of mivo.qrc; the linker would drop them from the static library
+// otherwise. Call once before the first image is loaded.
+void InitResources();
+
 // Status bar indicators: three separators, so three panes and no keyboard states.
 std::span<const CommandId> StatusIndicators();
 

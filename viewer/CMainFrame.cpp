@@ -1,7 +1,6 @@
 // Menus, keys, bars, drops and command routing of the main window.
 #include "CMainFrame.h"
 
-#include "CMivoApp.h"
 #include "CMivoDoc.h"
 #include "CMivoView.h"
 #include "CStatusBar.h"
@@ -20,7 +19,6 @@
 #include <QStatusTipEvent>
 #include <QToolBar>
 
-#include <array>
 
 namespace mivo {
 
@@ -32,7 +30,7 @@ constexpr int kRecentFileCount = ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1 + 1;
 
 } // namespace
 
-CMainFrame::CMainFrame(CMivoApp& app) : m_app(app)
+CMainFrame::CMainFrame(const CRecentFileList* recentFiles) : m_pRecentFileList(recentFiles)
 {
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowIcon(QIcon(QString::fromLatin1(res::kAppIcon)));
@@ -40,10 +38,13 @@ CMainFrame::CMainFrame(CMivoApp& app) : m_app(app)
         const QSize available = screen->availableSize();
         resize(available * (kWindowScreenFraction - 1) / kWindowScreenFraction);
     }
-    MapCommand(ID_VIEW_TOOLBAR, [this] { OnBarCheck(m_wndToolBar); });
-    MapCommand(ID_VIEW_STATUS_BAR, [this] { OnBarCheck(m_wndStatusBar); });
-    // Kept enabled and unchecked; there is no help to show.
-    MapCommand(ID_CONTEXT_HELP, [] {});
+    const std::vector<Command> own = {
+        {ID_VIEW_TOOLBAR, [this] { OnBarCheck(m_wndToolBar); }},
+        {ID_VIEW_STATUS_BAR, [this] { OnBarCheck(m_wndStatusBar); }},
+        // Kept enabled and unchecked; there is no help to show.
+        {ID_CONTEXT_HELP, [] {}},
+    };
+    m_commands.SetCommands(CommandOwner::Frame, own);
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -54,6 +55,7 @@ int CMainFrame::OnCreate()
         return -1;
     CreateMenus();
     CreateAccelerators();
+    UpdateRecentFileMenu();
     UpdateCommandUI();
     return 0;
 }
@@ -119,8 +121,10 @@ void CMainFrame::CreateMenus()
                 popup->addAction(action);
             else
                 menuBar()->addAction(action);
-            if (entry.id == ID_FILE_MRU_FILE1)
+            if (entry.id == ID_FILE_MRU_FILE1 && popup) {
                 m_recentMenu = popup;
+                connect(popup, &QMenu::aboutToShow, this, &CMainFrame::UpdateRecentFileMenu);
+            }
             break;
         }
         }
@@ -133,7 +137,7 @@ void CMainFrame::CreateAccelerators()
         auto* shortcut = new QShortcut(QKeySequence(accel.keys), this);
         const CommandId id = accel.id;
         connect(shortcut, &QShortcut::activated, this, [this, id] {
-            if (IsCommandRouted(id))
+            if (m_commands.IsEnabled(id))
                 OnCommand(id);
         });
     }
@@ -170,29 +174,9 @@ CMivoDoc* CMainFrame::GetActiveDocument() const
     return m_pActiveView ? m_pActiveView->GetDocument() : nullptr;
 }
 
-bool CMainFrame::RouteCommand(CommandId id)
-{
-    const std::array<const CCmdTarget*, 4> route = {m_pActiveView, GetActiveDocument(), this, &m_app};
-    for (const CCmdTarget* target : route) {
-        if (target && target->HasCommand(id))
-            return target->OnCmdMsg(id);
-    }
-    return false;
-}
-
-bool CMainFrame::IsCommandRouted(CommandId id) const
-{
-    const std::array<const CCmdTarget*, 4> route = {m_pActiveView, GetActiveDocument(), this, &m_app};
-    for (const CCmdTarget* target : route) {
-        if (target && target->HasCommand(id))
-            return target->IsCommandEnabled(id);
-    }
-    return false;
-}
-
 void CMainFrame::OnCommand(CommandId id)
 {
-    RouteCommand(id);
+    m_commands.Run(id);
     UpdateCommandUI();
 }
 
@@ -210,7 +194,7 @@ void CMainFrame::UpdateCommandUI()
             action->setCheckable(true);
             action->setChecked(bar && !bar->isHidden());
         }
-        action->setEnabled(IsCommandRouted(id));
+        action->setEnabled(m_commands.IsEnabled(id));
     }
 }
 
@@ -233,7 +217,7 @@ void CMainFrame::UpdateRecentFileMenu()
     }
     m_recentActions.clear();
 
-    const CRecentFileList* list = m_app.GetRecentFileList();
+    const CRecentFileList* list = m_pRecentFileList;
     const int count = list ? std::min(static_cast<int>(list->Entries().size()), kRecentFileCount) : 0;
     auto menuText = [list](int index) {
         QString name = list->GetDisplayName(index);
@@ -281,7 +265,7 @@ void CMainFrame::dropEvent(QDropEvent* event)
             paths.append(url.toLocalFile());
     }
     event->acceptProposedAction();
-    m_app.OnDropFiles(paths);
+    emit FilesDropped(paths);
 }
 
 } // namespace mivo

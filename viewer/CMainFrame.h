@@ -2,7 +2,7 @@
 // files, and the routing of every command to whatever handles it.
 #pragma once
 
-#include "CmdTarget.h"
+#include "CommandTable.h"
 
 #include <QMainWindow>
 
@@ -15,14 +15,17 @@ class QToolBar;
 
 namespace mivo {
 
-class CMivoApp;
 class CMivoDoc;
 class CMivoView;
+class CRecentFileList;
 class CStatusBar;
 
-class CMainFrame final : public QMainWindow, public CCmdTarget {
+class CMainFrame final : public QMainWindow {
+    Q_OBJECT
+
 public:
-    explicit CMainFrame(CMivoApp& app);
+    // recentFiles: what the File menu lists; read again each time the menu opens.
+    explicit CMainFrame(const CRecentFileList* recentFiles);
     ~CMainFrame() override;
 
     // Builds status bar, toolbar, menus and keys; -1 when a part cannot be made.
@@ -32,17 +35,20 @@ public:
     CMivoView* GetActiveView() const { return m_pActiveView; }
     CMivoDoc* GetActiveDocument() const;
 
-    // View, then document, then frame, then application. False when none handles id.
-    bool RouteCommand(CommandId id);
-    bool IsCommandRouted(CommandId id) const;
-    // Enables what has a handler, disables the rest, sets the check marks.
+    // Every command of the window, with its handler and owner. The frame's own are the
+    // toolbar and status bar switches and the context help.
+    CCommandTable& GetCommandTable() { return m_commands; }
+    // Enables what has an enabled handler, greys the rest, sets the check marks.
     void UpdateCommandUI();
     void OnUpdateFrameTitle();
-    void UpdateRecentFileMenu();
 
     QAction* FindAction(CommandId id) const;
     CStatusBar* GetStatusBar() const { return m_wndStatusBar; }
     QToolBar* GetToolBar() const { return m_wndToolBar; }
+
+signals:
+    // Files dropped on the window from the file manager, in the order it lists them.
+    void FilesDropped(const QStringList& paths);
 
 protected:
     bool event(QEvent* event) override;
@@ -57,8 +63,10 @@ private:
     QAction* CommandAction(CommandId id, const QString& text);
     void OnCommand(CommandId id);
     void OnBarCheck(QWidget* bar);
+    void UpdateRecentFileMenu();
 
-    CMivoApp& m_app;
+    CCommandTable m_commands;
+    const CRecentFileList* m_pRecentFileList;
     CStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     CMivoView* m_pActiveView = nullptr;

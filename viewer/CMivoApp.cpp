@@ -1,22 +1,15 @@
-// Start-up, profile, and the application's commands.
+// Start-up, profile, the single document, and the application's commands.
 #include "CMivoApp.h"
 
 #include "CAboutDlg.h"
 #include "CMainFrame.h"
 #include "CMivoDoc.h"
-#include "CSingleDocTemplate.h"
+#include "CMivoView.h"
 #include "MivoResources.h"
 #include "Platform.h"
 #include "ProfileFile.h"
 #include "RecentFileList.h"
 #include "WidgetPlatform.h"
-
-// The images live in a static library, whose resource initialiser the linker would
-// otherwise drop; the macro must be used outside any namespace.
-static void InitMivoResources()
-{
-    Q_INIT_RESOURCE(mivo);
-}
 
 namespace mivo {
 
@@ -39,29 +32,34 @@ QStringList CommandLineArguments(int argc, const char* const* argv)
 
 CMivoApp::CMivoApp(Platform* platform)
 {
-    InitMivoResources();
+    res::InitResources();
     if (!platform) {
         m_ownPlatform = std::make_unique<CWidgetPlatform>();
         platform = m_ownPlatform.get();
     }
     m_previousPlatform = SetPlatform(platform);
+}
 
-    MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
-    MapCommand(ID_FILE_NEW, [this] { OnFileNew(); });
-    MapCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
-    MapCommand(ID_APP_EXIT, [this] { OnAppExit(); });
+std::vector<Command> CMivoApp::Commands()
+{
+    std::vector<Command> commands = {
+        {ID_APP_ABOUT, [this] { OnAppAbout(); }},
+        {ID_FILE_NEW, [this] { OnFileNew(); }},
+        {ID_FILE_OPEN, [this] { OnFileOpen(); }},
+        {ID_APP_EXIT, [this] { OnAppExit(); }},
+    };
     for (int i = 0; i < kRecentFileEntries; ++i) {
-        MapCommand(
-            ID_FILE_MRU_FILE1 + i, [this, i] { OnOpenRecentFile(i); },
-            [this, i] { return m_pRecentFileList && i < m_pRecentFileList->Entries().size(); });
+        commands.push_back({ID_FILE_MRU_FILE1 + i, [this, i] { OnOpenRecentFile(i); },
+                            [this, i] { return m_pRecentFileList && i < m_pRecentFileList->Entries().size(); }});
     }
+    return commands;
 }
 
 CMivoApp::~CMivoApp()
 {
     if (m_pRecentFileList)
         SaveStdProfileSettings();
-    m_pDocTemplate.reset();
+    DestroyFrame();
     SetPlatform(m_previousPlatform);
 }
 
@@ -69,7 +67,7 @@ bool CMivoApp::InitInstance(const QStringList& args)
 {
     // Qt's styles always draw three-dimensional controls, so there is nothing to ask for.
     LoadStdProfileSettings(kRecentFileEntries);
-    m_pDocTemplate = std::make_unique<CSingleDocTemplate>(*this);
+    m_bDocTemplate = true;
 
     // The whole tail is one path: no switches, no quotes removed.
     const QString tail = args.join(QLatin1Char(' '));
@@ -85,14 +83,40 @@ bool CMivoApp::InitInstance(const QStringList& args)
     return true;
 }
 
-CMainFrame* CMivoApp::GetMainWnd() const
+bool CMivoApp::CreateFrame()
 {
-    return m_pDocTemplate ? m_pDocTemplate->GetFrame() : nullptr;
+    m_pOnlyDoc = std::make_unique<CMivoDoc>();
+    m_pFrame = std::make_unique<CMainFrame>(m_pRecentFileList.get());
+    CCommandTable& commands = m_pFrame->GetCommandTable();
+    commands.SetCommands(CommandOwner::Application, Commands());
+    commands.SetCommands(CommandOwner::Document, m_pOnlyDoc->Commands());
+    if (m_pFrame->OnCreate() != 0) {
+        DestroyFrame();
+        return false;
+    }
+    m_pView = new CMivoView(m_pFrame.get());
+    m_pView->SetDocument(m_pOnlyDoc.get());
+    m_pView->SetStatusBar(m_pFrame->GetStatusBar());
+    commands.SetCommands(CommandOwner::View, m_pView->Commands());
+    m_pFrame->SetActiveView(m_pView);
+    connect(m_pFrame.get(), &CMainFrame::FilesDropped, this, &CMivoApp::OnDropFiles);
+    return true;
 }
 
-CMivoDoc* CMivoApp::GetDocument() const
+void CMivoApp::DestroyFrame()
 {
-    return m_pDocTemplate ? m_pDocTemplate->GetDocument() : nullptr;
+    m_pView = nullptr;
+    m_pFrame.reset();
+    m_pOnlyDoc.reset();
+}
+
+void CMivoApp::InitialUpdateFrame()
+{
+    m_pFrame->OnUpdateFrameTitle();
+    m_pView->OnInitialUpdate();
+    m_pFrame->UpdateCommandUI();
+    if (!m_pFrame->isVisible())
+        m_pFrame->show();
 }
 
 void CMivoApp::LoadStdProfileSettings(int maxMru)
@@ -123,24 +147,34 @@ void CMivoApp::AddToRecentFileList(const QString& path)
         return;
     m_pRecentFileList->Add(path);
     SaveStdProfileSettings();
-    if (CMainFrame* frame = GetMainWnd())
-        frame->UpdateRecentFileMenu();
 }
 
 CMivoDoc* CMivoApp::OpenDocumentFile(const QString& path)
 {
-    if (!m_pDocTemplate)
+    if (!m_bDocTemplate)
         return nullptr;
-    CMivoDoc* doc = m_pDocTemplate->OpenDocumentFile(path);
-    if (doc)
-        AddToRecentFileList(doc->GetPathName());
-    return doc;
+    const bool created = !m_pFrame;
+    if (created && !CreateFrame()) {
+        ShowMessage(QStringLiteral("Failed to create empty document."), MessageIcon::Warning);
+        return nullptr;
+    }
+    if (path.isNull()) {
+        m_pOnlyDoc->OnNewDocument();
+    } else if (!m_pOnlyDoc->OnOpenDocument(path)) {
+        // The document reported why; a frame made for it goes with it.
+        if (created)
+            DestroyFrame();
+        return nullptr;
+    }
+    InitialUpdateFrame();
+    if (!path.isNull())
+        AddToRecentFileList(m_pOnlyDoc->GetPathName());
+    return m_pOnlyDoc.get();
 }
 
 void CMivoApp::OnFileNew()
 {
-    if (m_pDocTemplate)
-        m_pDocTemplate->OpenDocumentFile(QString());
+    OpenDocumentFile(QString());
 }
 
 void CMivoApp::OnFileOpen()
@@ -159,8 +193,6 @@ void CMivoApp::OnOpenRecentFile(int index)
         // Already reported; an entry that cannot be opened leaves the list.
         m_pRecentFileList->Remove(index);
         SaveStdProfileSettings();
-        if (CMainFrame* frame = GetMainWnd())
-            frame->UpdateRecentFileMenu();
     }
 }
 

@@ -30,17 +30,28 @@ SaveFileRequest BitmapSaveRequest()
 
 } // namespace
 
-CMivoDoc::CMivoDoc() : m_strTitle(QString::fromLatin1(kNewDocTitle))
-{
-    MapCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
-    MapCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
-}
+CMivoDoc::CMivoDoc() : m_strTitle(QString::fromLatin1(kNewDocTitle)) {}
 
 CMivoDoc::~CMivoDoc() = default;
 
+std::vector<Command> CMivoDoc::Commands()
+{
+    return {
+        {ID_FILE_SAVE, [this] { OnFileSave(); }},
+        {ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); }},
+    };
+}
+
+std::span<const uint8_t> CMivoDoc::GetDibImage() const
+{
+    if (!m_picture.m_pDib)
+        return {};
+    return {m_picture.m_pDib.get(), static_cast<size_t>(m_picture.m_nDibSize)};
+}
+
 void CMivoDoc::EmptyPicture()
 {
-    FreeAll();
+    m_picture.FreeAll();
     m_sizeDoc = {};
 }
 
@@ -48,7 +59,8 @@ bool CMivoDoc::OnNewDocument()
 {
     EmptyPicture();
     m_strTitle = QString::fromLatin1(kNewDocTitle);
-    m_strPathName.clear();
+    m_szPackPath.clear();
+    emit PictureChanged();
     return true;
 }
 
@@ -66,7 +78,6 @@ bool CMivoDoc::OnOpenDocument(const QString& path)
     // Recorded only now that the file is open, so the path always names the pack that
     // the buffers came from.
     m_szPackPath = fullPath;
-    m_strPathName = fullPath;
     m_strTitle = QFileInfo(fullPath).fileName();
     Serialize(*file);
     return true;
@@ -74,19 +85,17 @@ bool CMivoDoc::OnOpenDocument(const QString& path)
 
 void CMivoDoc::Serialize(PackFile& file)
 {
-    const int code = LoadImagePack(*this, file);
+    const int code = LoadImagePack(m_picture, file);
     if (code != kLoadOk) {
         ShowMessage(QString::fromStdString(FormatFileInvalid(code)), MessageIcon::Information);
         EmptyPicture();
-        return;
-    }
-    const DecodeStatus status = DecodeLevel();
-    if (status != DecodeStatus::Ok) {
+    } else if (const DecodeStatus status = DecodeLevel(); status != DecodeStatus::Ok) {
         ShowMessage(QString::fromStdString(DescribeDecodeStatus(status)), MessageIcon::Warning);
         EmptyPicture();
-        return;
+    } else {
+        m_sizeDoc = {m_picture.m_nWidth, m_picture.m_nHeight};
     }
-    m_sizeDoc = {m_nWidth, m_nHeight};
+    emit PictureChanged();
 }
 
 DecodeStatus CMivoDoc::DecodeLevel()
@@ -94,38 +103,45 @@ DecodeStatus CMivoDoc::DecodeLevel()
     const QByteArray path = QFile::encodeName(m_szPackPath);
     const PackOpener reopen = [path]() -> std::unique_ptr<PackFile> { return DiskPackFile::Open(path.toStdString()); };
     MessageBoxReporter reporter;
-    return mivo::DecodeLevel(*this, reopen, reporter);
+    return mivo::DecodeLevel(m_picture, reopen, reporter);
 }
 
 int CMivoDoc::StepLevel(int step)
 {
     CWaitCursor wait;
-    const ResolutionLevel before = m_nLevel;
-    m_nLevel += step;
+    ResolutionLevel& level = m_picture.m_nLevel;
+    const ResolutionLevel before = level;
+    level += step;
     const DecodeStatus status = DecodeLevel();
     if (status != DecodeStatus::Ok) {
-        // The driver left the previous picture in place; the level goes back with it.
-        m_nLevel = before;
+        // The driver left the previous picture in place, unless it had to drop it; the
+        // level goes back with it.
+        level = before;
+        if (!m_picture.m_pDib) {
+            EmptyPicture();
+            emit PictureChanged();
+        }
         ShowMessage(QStringLiteral("Cannot show %1: %2.")
                         .arg(QString::fromLatin1(LevelName(before + step)),
                              QString::fromStdString(DescribeDecodeStatus(status))),
                     MessageIcon::Warning);
         return 0;
     }
-    m_sizeDoc = {m_nWidth, m_nHeight};
+    m_sizeDoc = {m_picture.m_nWidth, m_picture.m_nHeight};
+    emit PictureChanged();
     return 1;
 }
 
 int CMivoDoc::LevelUp()
 {
-    if (!m_pDib || m_nLevel >= m_nMaxLevel)
+    if (!HasPicture() || m_picture.m_nLevel >= m_picture.m_nMaxLevel)
         return 0;
     return StepLevel(1);
 }
 
 int CMivoDoc::LevelDown()
 {
-    if (!m_pDib || m_nLevel <= 1)
+    if (!HasPicture() || m_picture.m_nLevel <= 1)
         return 0;
     return StepLevel(-1);
 }
@@ -142,7 +158,7 @@ void CMivoDoc::OnFileSaveAs()
 
 void CMivoDoc::SaveDib()
 {
-    if (!m_pDib)
+    if (!HasPicture())
         return;
     const QString target = CurrentPlatform().AskSaveFileName(BitmapSaveRequest());
     if (target.isEmpty())
@@ -153,7 +169,8 @@ void CMivoDoc::SaveDib()
     QString error;
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
-    } else if (file.write(reinterpret_cast<const char*>(m_pDib.get()), m_nDibSize) != m_nDibSize) {
+    } else if (file.write(reinterpret_cast<const char*>(m_picture.m_pDib.get()), m_picture.m_nDibSize) !=
+                   m_picture.m_nDibSize) {
         error = file.errorString();
         file.cancelWriting();
     } else if (!file.commit()) {

@@ -2,12 +2,14 @@
 // cached planes of the higher levels.
 #pragma once
 
-#include "CmdTarget.h"
+#include "CommandTable.h"
 #include "DecodeDriver.h"
 
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <span>
 
 namespace mivo {
 
@@ -17,12 +19,17 @@ struct CSize {
     friend bool operator==(const CSize&, const CSize&) = default;
 };
 
-// The buffers and level numbers are the PictureState members the decode driver works
-// on (m_pDib, m_nLevel, m_nMaxLevel, ...).
-class CMivoDoc final : public CCmdTarget, public PictureState {
+// The buffers and level numbers are a PictureState that the decode driver works on;
+// others read them through the accessors below and hear of changes by PictureChanged.
+class CMivoDoc final : public QObject {
+    Q_OBJECT
+
 public:
     CMivoDoc();
     ~CMivoDoc() override;
+
+    // Save and Save As.
+    std::vector<Command> Commands();
 
     // Empties the document: no pack, no picture. Always succeeds.
     bool OnNewDocument();
@@ -43,18 +50,32 @@ public:
 
     // The document's name for the caption: its file name, or "mivo" when new.
     const QString& GetTitle() const { return m_strTitle; }
-    const QString& GetPathName() const { return m_strPathName; }
+    // The pack actually loaded, made absolute; empty for a new document.
+    const QString& GetPathName() const { return m_szPackPath; }
 
-    CSize m_sizeDoc;
-    QString m_szPackPath; // the pack actually loaded; reopened for residual data
+    // The picture: a DibImage of m_nDibSize bytes, or nothing (an empty span).
+    bool HasPicture() const { return m_picture.m_pDib != nullptr; }
+    std::span<const uint8_t> GetDibImage() const;
+    CSize GetDocSize() const { return m_sizeDoc; }
+    ResolutionLevel GetLevel() const { return m_picture.m_nLevel; }
+    ResolutionLevel GetMaxLevel() const { return m_picture.m_nMaxLevel; }
+    // Every buffer and flag, read-only: for checks that buffers are reused.
+    const PictureState& GetPictureState() const { return m_picture; }
+
+signals:
+    // After every change of the picture: a pack opened or rejected, the document
+    // emptied, a level changed.
+    void PictureChanged();
 
 private:
     int StepLevel(int step);
     void EmptyPicture();
     void SaveDib();
 
+    PictureState m_picture;
+    CSize m_sizeDoc;
+    QString m_szPackPath; // reopened for residual data
     QString m_strTitle;
-    QString m_strPathName;
 };
 
 } // namespace mivo

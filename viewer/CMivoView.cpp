@@ -1,6 +1,7 @@
 // Painting, status texts and level clicks of the image view.
 #include "CMivoView.h"
 
+#include "CAutoConvDlg.h"
 #include "CMivoDoc.h"
 #include "CStatusBar.h"
 #include "DibBlit.h"
@@ -26,27 +27,47 @@ QString FormatFrameText(int level, int maxLevel, int width, int height)
 CMivoView::CMivoView(QWidget* parent) : CScrollView(parent)
 {
     viewport()->setBackgroundRole(QPalette::Base);
-    // The "&Conv" command (ID_CONV) will be handled here by the conversion dialog; until
-    // then it has no handler and shows disabled.
+}
+
+std::vector<Command> CMivoView::Commands()
+{
+    return {{ID_CONV, [this] { OnConv(); }}};
+}
+
+void CMivoView::SetDocument(CMivoDoc* document)
+{
+    if (m_pDocument)
+        disconnect(m_pDocument, nullptr, this, nullptr);
+    m_pDocument = document;
+    if (m_pDocument)
+        connect(m_pDocument, &CMivoDoc::PictureChanged, this, &CMivoView::OnPictureChanged);
 }
 
 void CMivoView::OnInitialUpdate()
 {
     SetScrollSizes(kInitialScrollSize);
     ScrollToPosition({0, 0});
+    OnPictureChanged();
+}
+
+void CMivoView::OnPictureChanged()
+{
     viewport()->update();
+    const CMivoDoc* doc = GetDocument();
+    if (!doc || !doc->HasPicture())
+        return;
+    const CSize size = doc->GetDocSize();
+    SetScrollSizes({size.cx, size.cy});
 }
 
 void CMivoView::OnDraw(QPainter& painter, const QRect& clip)
 {
     const CMivoDoc* doc = GetDocument();
     QRect picture;
-    if (doc && doc->m_pDib) {
-        // On every paint, so the scroll range follows the picture after a level change.
-        SetScrollSizes({doc->m_sizeDoc.cx, doc->m_sizeDoc.cy});
-        const std::span<const uint8_t> dib(doc->m_pDib.get(), static_cast<size_t>(doc->m_nDibSize));
+    if (doc && doc->HasPicture()) {
+        const std::span<const uint8_t> dib = doc->GetDibImage();
         picture = DibPictureRect(dib);
-        SetDIBitsToDevice(painter, dib, clip);
+        DrawDibAsImage(painter, dib, clip);
     }
     // The window colour wherever the picture does not reach.
     const QBrush background = palette().brush(QPalette::Base);
@@ -57,17 +78,17 @@ void CMivoView::OnDraw(QPainter& painter, const QRect& clip)
 
 void CMivoView::UpdateStatusPanes()
 {
-    auto* statusBar = window()->findChild<CStatusBar*>(QString::number(AFX_IDW_STATUS_BAR));
-    if (!statusBar)
+    if (!m_pStatusBar)
         return;
     QString frameText;
     QString levelName;
-    if (const CMivoDoc* doc = GetDocument(); doc && doc->m_pDib) {
-        frameText = FormatFrameText(doc->m_nLevel, doc->m_nMaxLevel, doc->m_sizeDoc.cx, doc->m_sizeDoc.cy);
-        levelName = QString::fromLatin1(LevelName(doc->m_nLevel));
+    if (const CMivoDoc* doc = GetDocument(); doc && doc->HasPicture()) {
+        const CSize size = doc->GetDocSize();
+        frameText = FormatFrameText(doc->GetLevel(), doc->GetMaxLevel(), size.cx, size.cy);
+        levelName = QString::fromLatin1(LevelName(doc->GetLevel()));
     }
-    statusBar->SetPaneText(kLevelPane, frameText);
-    statusBar->SetPaneText(kLevelNamePane, levelName);
+    m_pStatusBar->SetPaneText(kLevelPane, frameText);
+    m_pStatusBar->SetPaneText(kLevelNamePane, levelName);
 }
 
 void CMivoView::mousePressEvent(QMouseEvent* event)
@@ -86,17 +107,24 @@ void CMivoView::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
+void CMivoView::OnConv()
+{
+    // Owned by the main window, modal over it.
+    CAutoConvDlg dlg(window());
+    dlg.DoModal();
+}
+
 void CMivoView::OnLButtonDown()
 {
     CMivoDoc* doc = GetDocument();
-    if (doc && doc->m_pDib && doc->LevelUp() == 1)
+    if (doc && doc->HasPicture() && doc->LevelUp() == 1)
         viewport()->update();
 }
 
 void CMivoView::OnRButtonDown()
 {
     CMivoDoc* doc = GetDocument();
-    if (doc && doc->m_pDib && doc->LevelDown() == 1)
+    if (doc && doc->HasPicture() && doc->LevelDown() == 1)
         viewport()->update();
 }
 

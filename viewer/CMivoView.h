@@ -3,22 +3,35 @@
 #pragma once
 
 #include "CScrollView.h"
-#include "CmdTarget.h"
+#include "CommandTable.h"
 
 namespace mivo {
 
 class CMivoDoc;
+class CStatusBar;
 
-class CMivoView final : public CScrollView, public CCmdTarget {
+class CMivoView final : public CScrollView {
+    Q_OBJECT
+
 public:
     explicit CMivoView(QWidget* parent = nullptr);
 
-    void SetDocument(CMivoDoc* document) { m_pDocument = document; }
-    CMivoDoc* GetDocument() const { return m_pDocument; }
+    // The commands the view handles; they come first in the route.
+    std::vector<Command> Commands();
 
-    // After each open or new document: the scroll range starts at 100 x 100 until the
-    // first paint with a picture.
+    // The view follows the document's picture from then on.
+    void SetDocument(CMivoDoc* document);
+    CMivoDoc* GetDocument() const { return m_pDocument; }
+    // Where the level and size go; may be hidden, never null once set.
+    void SetStatusBar(CStatusBar* statusBar) { m_pStatusBar = statusBar; }
+
+    // After each open or new document: the scroll range is 100 x 100, or the picture's
+    // size when there is one.
     void OnInitialUpdate();
+
+public slots:
+    // The scroll range follows the picture.
+    void OnPictureChanged();
 
 protected:
     void OnDraw(QPainter& painter, const QRect& clip) override;
@@ -26,11 +39,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void OnConv();
     void OnLButtonDown();
     void OnRButtonDown();
     void UpdateStatusPanes();
 
-    CMivoDoc* m_pDocument = nullptr; // owned by the document template
+    CMivoDoc* m_pDocument = nullptr;   // owned by the application
+    CStatusBar* m_pStatusBar = nullptr; // owned by the frame
 };
 
 // "Frame %d / %d Size %d x %d " with level, highest level, width and height.

@@ -23,7 +23,7 @@ QRect DibPictureRect(std::span<const uint8_t> dib)
     return {0, 0, view->width, view->height};
 }
 
-void SetDIBitsToDevice(QPainter& painter, std::span<const uint8_t> dib, const QRect& exposed)
+void DrawDibAsImage(QPainter& painter, std::span<const uint8_t> dib, const QRect& exposed)
 {
     const std::optional<DibView> view = DibView::Of(dib.data(), static_cast<int32_t>(dib.size()));
     if (!view)

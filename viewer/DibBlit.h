@@ -15,8 +15,9 @@ namespace mivo {
 // describe a 24-bit picture that lies inside the bytes.
 QRect DibPictureRect(std::span<const uint8_t> dib);
 
-// Draws the part of the picture inside `exposed` (picture coordinates) with the
-// picture's top-left at the painter's origin. Nothing outside the picture is touched.
-void SetDIBitsToDevice(QPainter& painter, std::span<const uint8_t> dib, const QRect& exposed);
+// Copies the part of the picture inside `exposed` (picture coordinates) into a QImage
+// and draws that with the picture's top-left at the painter's origin. Nothing outside
+// the picture is touched.
+void DrawDibAsImage(QPainter& painter, std::span<const uint8_t> dib, const QRect& exposed);
 
 } // namespace mivo

@@ -1,5 +1,6 @@
 // The trim: which pixels are content, the rectangle found, the moved rows and the header.
 #include "AutoTrim.h"
+#include "CaseNames.h"
 #include "DibImage.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelCase{{0, 0, 0}, 0, false},
                       PixelCase{{100, 100, 100}, 255, false}, // no OR exceeds 255
                       PixelCase{{0, 0, 0}, -1, true},         // negative: black is content
-                      PixelCase{{200, 192, 255}, -1, false})); // white stays background
+                      PixelCase{{200, 192, 255}, -1, false}), // white stays background
+    test::NamedBy([](const PixelCase& c) {
+        return test::Words("Bgr", c.pixel[0], c.pixel[1], c.pixel[2], "Trim", c.trimLevel < 0 ? "Minus" : "",
+                           c.trimLevel < 0 ? -c.trimLevel : c.trimLevel);
+    }));
 
 TEST(AutoTrim, NoContentLeavesPictureAndSizeAlone)
 {
@@ -193,7 +198,8 @@ TEST_P(CropWidth, MovesRowsAndZeroesThePadding)
 }
 
 // Stride 12 without padding, 16 with one zero byte, 20 with two, 24 with three.
-INSTANTIATE_TEST_SUITE_P(Widths, CropWidth, ::testing::Values(4, 5, 6, 7));
+INSTANTIATE_TEST_SUITE_P(Widths, CropWidth, ::testing::Values(4, 5, 6, 7),
+                         test::NamedBy([](int width) { return test::Words("Width", width); }));
 
 TEST(AutoTrim, BaseFrameLosesItsBorder)
 {

@@ -72,6 +72,81 @@ RgbImage ReadPng(const std::string& path)
     return image;
 }
 
+namespace {
+
+void OnPngError(png_structp png, png_const_charp message)
+{
+    static_cast<PngContents*>(png_get_error_ptr(png))->warnings.push_back(std::string("error: ") + message);
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp png, png_const_charp message)
+{
+    static_cast<PngContents*>(png_get_error_ptr(png))->warnings.push_back(message);
+}
+
+// Left by longjmp on an error, so it holds nothing that needs destroying.
+bool ReadPngInto(png_structp png, png_infop info, png_infop endInfo, FILE* file, PngContents& c)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_init_io(png, file);
+    png_read_info(png, info);
+    c.width = static_cast<int32_t>(png_get_image_width(png, info));
+    c.height = static_cast<int32_t>(png_get_image_height(png, info));
+    c.bitDepth = png_get_bit_depth(png, info);
+    c.colourType = png_get_color_type(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    c.samples.resize(rowBytes * static_cast<size_t>(c.height));
+    for (int32_t y = 0; y < c.height; ++y)
+        png_read_row(png, c.samples.data() + rowBytes * static_cast<size_t>(y), nullptr);
+    png_read_end(png, endInfo);
+
+    int intent = 0;
+    if (png_get_sRGB(png, info, &intent))
+        c.srgbIntent = intent;
+    png_fixed_point gamma = 0;
+    if (png_get_gAMA_fixed(png, info, &gamma))
+        c.gamma = gamma;
+    png_fixed_point ch[8];
+    if (png_get_cHRM_fixed(png, info, &ch[0], &ch[1], &ch[2], &ch[3], &ch[4], &ch[5], &ch[6], &ch[7]))
+        c.chromaticities.assign(ch, ch + 8);
+    png_charp name = nullptr;
+    int method = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileSize = 0;
+    if (png_get_iCCP(png, info, &name, &method, &profile, &profileSize)) {
+        c.iccName = name;
+        c.iccProfile.assign(profile, profile + profileSize);
+    }
+    png_textp text = nullptr;
+    int count = 0;
+    png_get_text(png, info, &text, &count);
+    for (int i = 0; i < count; ++i)
+        c.texts.emplace_back(text[i].key, std::string(text[i].text, text[i].itxt_length ? text[i].itxt_length
+                                                                                        : text[i].text_length));
+    return true;
+}
+
+} // namespace
+
+PngContents ReadPngContents(const std::string& path)
+{
+    PngContents c;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        c.warnings.push_back("cannot open " + path);
+        return c;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &c, OnPngError, OnPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    png_infop endInfo = png ? png_create_info_struct(png) : nullptr;
+    if (info && endInfo)
+        c.read = ReadPngInto(png, info, endInfo, file.get(), c);
+    png_destroy_read_struct(&png, &info, &endInfo);
+    return c;
+}
+
 RgbImage ReadTiff(const std::string& path)
 {
     RgbImage image;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mivo::test {
@@ -25,6 +26,27 @@ RgbImage DisplayedPicture(const std::vector<uint8_t>& dib);
 RgbImage ReadPng(const std::string& path);
 RgbImage ReadTiff(const std::string& path);
 RgbImage ReadJpeg(const std::string& path);
+
+// A PNG file as libpng reads it, with nothing converted: the samples as stored (16-bit
+// ones big-endian), top row first, and the colour and text chunks found. Any warning
+// libpng gives (a bad checksum, data after the image) is kept, so that tests can insist
+// on none.
+struct PngContents {
+    bool read = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+    std::vector<uint8_t> samples;
+    std::vector<std::string> warnings;
+    int srgbIntent = -1;    // -1: no sRGB chunk
+    int64_t gamma = -1;     // gAMA times 100,000; -1: none
+    std::vector<int64_t> chromaticities; // cHRM: white, red, green, blue x and y, times 100,000
+    std::string iccName;
+    std::vector<uint8_t> iccProfile;
+    std::vector<std::pair<std::string, std::string>> texts; // keyword, text (tEXt, iTXt)
+};
+PngContents ReadPngContents(const std::string& path);
 
 // Mean absolute difference per sample; infinity when the sizes differ.
 double MeanAbsoluteDifference(const RgbImage& a, const RgbImage& b);

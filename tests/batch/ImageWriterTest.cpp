@@ -1,11 +1,17 @@
 // Each writer carries the bitmap's pixels in the displayed orientation, whatever the row
 // padding; and an output replaces an older file only when it is complete.
+#include "CaseNames.h"
 #include "DibImage.h"
 #include "ImageFormat.h"
 #include "ImageReadBack.h"
 #include "OutputFile.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -92,7 +98,10 @@ TEST_P(Writer, CarriesTheDisplayedPixels)
 INSTANTIATE_TEST_SUITE_P(FormatsAndPaddings, Writer,
                          ::testing::Combine(::testing::Values(ImageFormat::Bmp, ImageFormat::Png, ImageFormat::Tiff,
                                                               ImageFormat::Jpeg),
-                                            ::testing::Values(1, 5, 6, 7, 64)));
+                                            ::testing::Values(1, 5, 6, 7, 64)),
+                         test::NamedBy([](const std::tuple<ImageFormat, int>& c) {
+                             return test::Words(FormatExtension(std::get<0>(c)), "Width", std::get<1>(c));
+                         }));
 
 void WriteText(const std::string& path, const std::string& text)
 {
@@ -149,6 +158,116 @@ TEST_F(OutputFileTest, FolderInTheWayFailsAtCommitWithoutTrace)
     EXPECT_EQ(error.code, kOtherFileError);
     EXPECT_TRUE(fs::is_directory(Path("x.png")));
     EXPECT_EQ(Entries(), std::vector<std::string>{"x.png"});
+}
+
+TEST_F(OutputFileTest, KeepingFailsOnAFileOfTheNameAndLeavesIt)
+{
+    WriteText(Path("x.bmp"), "older");
+    FileError error;
+    auto out = OutputFile::Create(Path("x.bmp"), error, ExistingOutput::Keep);
+    ASSERT_TRUE(out);
+    const uint8_t byte = 1;
+    ASSERT_TRUE(out->Write(&byte, 1));
+    EXPECT_FALSE(out->Commit(error));
+    EXPECT_TRUE(out->NameTaken());
+    EXPECT_EQ(test::ReadFileBytes(Path("x.bmp")), (std::vector<uint8_t>{'o', 'l', 'd', 'e', 'r'}));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"x.bmp"});
+
+    auto fresh = OutputFile::Create(Path("y.bmp"), error, ExistingOutput::Keep);
+    ASSERT_TRUE(fresh);
+    ASSERT_TRUE(fresh->Write(&byte, 1));
+    EXPECT_TRUE(fresh->Commit(error)) << error.Describe();
+    EXPECT_FALSE(fresh->NameTaken());
+}
+
+TEST_F(OutputFileTest, ReplacingKeepsThePermissionBits)
+{
+    for (const mode_t mode : {0600, 0640, 0444}) {
+        WriteText(Path("x.png"), "older");
+        ASSERT_EQ(::chmod(Path("x.png").c_str(), mode), 0);
+        FileError error;
+        auto out = OutputFile::Create(Path("x.png"), error);
+        ASSERT_TRUE(out);
+        const uint8_t byte = 1;
+        ASSERT_TRUE(out->Write(&byte, 1));
+        ASSERT_TRUE(out->Commit(error)) << error.Describe();
+        struct stat st {};
+        ASSERT_EQ(::stat(Path("x.png").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(test::ReadFileBytes(Path("x.png")), std::vector<uint8_t>{1});
+    }
+}
+
+// The temporary name is cut to the name limit, so any output name that fits can be
+// written; one that does not fit fails cleanly.
+TEST_F(OutputFileTest, TemporaryNameFitsWhereverTheNameFits)
+{
+    for (const size_t length : {200, 240, 250, 255}) {
+        std::string name(length - 4, 'x');
+        if (length == 250)
+            name.replace(name.size() - 3, 2, "\xc3\xa9"); // a cut must not split a character
+        name += ".png";
+        FileError error;
+        auto out = OutputFile::Create(Path(name), error);
+        ASSERT_TRUE(out) << length << ": " << error.Describe();
+        EXPECT_LE(fs::path(out->TempPath()).filename().string().size(), 255U);
+        EXPECT_TRUE(IsOutputTemporaryName(fs::path(out->TempPath()).filename().string())) << out->TempPath();
+        const uint8_t byte = 1;
+        ASSERT_TRUE(out->Write(&byte, 1));
+        EXPECT_TRUE(out->Commit(error)) << length << ": " << error.Describe();
+        EXPECT_TRUE(fs::exists(Path(name))) << length;
+    }
+    FileError error;
+    EXPECT_FALSE(OutputFile::Create(Path(std::string(252, 'x') + ".png"), error));
+    EXPECT_EQ(error.code, kBadPath);
+}
+
+struct TempNameCase {
+    const char* name;
+    bool ours;
+};
+
+class TempName : public ::testing::TestWithParam<TempNameCase> {};
+
+TEST_P(TempName, OnlyOurOwnPatternCounts)
+{
+    EXPECT_EQ(IsOutputTemporaryName(GetParam().name), GetParam().ours) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TempName,
+    ::testing::Values(TempNameCase{".IMG0001.png.1234-0.part", true}, TempNameCase{".a.b.tif.1-22.part", true},
+                      TempNameCase{".x.jpg.99-3.part", true}, TempNameCase{".x.bmp.7-7.part", true},
+                      TempNameCase{".IMG0001.png.part", false}, TempNameCase{"IMG0002.png.1234-0.part", false},
+                      TempNameCase{".IMG0001.png.1234.part", false}, TempNameCase{".IMG0001.png.12a4-0.part", false},
+                      TempNameCase{".IMG0001.png.5678-.part", false}, TempNameCase{".notes.txt.1234-0.part", false},
+                      TempNameCase{".png.1234-0.part", false}, TempNameCase{".IMG0001.png.1234-0.partial", false},
+                      TempNameCase{".IMG0001.PNG.1234-0.part", false}, TempNameCase{"", false}),
+    test::NamedBy([](const TempNameCase& c) { return c.name; }));
+
+TEST_F(OutputFileTest, StaleTemporariesGoOthersStay)
+{
+    // A process that has ended, for the files of a run that is gone.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string gone = std::to_string(child);
+    const std::string alive = std::to_string(::getppid());
+    const std::vector<std::string> old = {".a.png." + gone + "-0.part", ".b.png." + alive + "-0.part",
+                                          ".notes.txt." + gone + "-0.part", "c.png." + gone + "-0.part",
+                                          "kept.png"};
+    for (const std::string& name : old) {
+        WriteText(Path(name), "x");
+        const timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Path(name).c_str(), times, 0), 0);
+    }
+    WriteText(Path(".young.png." + gone + "-1.part"), "x");
+    EXPECT_EQ(RemoveStaleTemporaries(m_dir.string(), std::chrono::seconds(60)), 1);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{".b.png." + alive + "-0.part", ".notes.txt." + gone + "-0.part",
+                                                   ".young.png." + gone + "-1.part", "c.png." + gone + "-0.part",
+                                                   "kept.png"}));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Output titles, level requests and format names.
+#include "CaseNames.h"
 #include "ImageFormat.h"
 #include "LevelRequest.h"
 #include "PackTitle.h"
@@ -30,9 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TitleCase{"IMG0002.Pcd", "IMG0002"}, TitleCase{"IMG0001.PCD", "IMG0001"},
                       TitleCase{"scan.tmp", "scan.tmp"}, TitleCase{"a.b.pcd", "a.b"}, TitleCase{"frame.", "frame"},
                       TitleCase{"noext", "noext"}, TitleCase{"/photos.1996/IMG0001.pcd", "IMG0001"},
-                      TitleCase{"/photos.1996/noext", "noext"}, TitleCase{"D:\\photos.1996\\IMG0001.PCD", "IMG0001"},
-                      TitleCase{"disc/sub\\x.pcdx", "x.pcdx"}, TitleCase{"dir/.pcd", ""},
-                      TitleCase{"dir/", ""}));
+                      TitleCase{"/photos.1996/noext", "noext"},
+                      TitleCase{"D:\\photos.1996\\IMG0001.PCD", "D:\\photos.1996\\IMG0001"},
+                      TitleCase{"disc/sub\\x.pcdx", "sub\\x.pcdx"}, TitleCase{"back\\slash.pcd", "back\\slash"},
+                      TitleCase{"dir/.pcd", ""}, TitleCase{"dir/", ""}),
+    test::NamedBy([](const TitleCase& c) { return c.path; }));
 
 struct LevelCase {
     const char* text;
@@ -64,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"2", K::Level, 2}, LevelCase{"Base/4", K::Level, 2}, LevelCase{"3", K::Level, 3},
                       LevelCase{"base", K::Level, 3}, LevelCase{"4", K::Level, 4}, LevelCase{"4BASE", K::Level, 4},
                       LevelCase{"5", K::Level, 5}, LevelCase{"16base", K::Level, 5}, LevelCase{"max", K::Max, 0},
-                      LevelCase{"MAX", K::Max, 0}, LevelCase{"Stored", K::Stored, 0}));
+                      LevelCase{"MAX", K::Max, 0}, LevelCase{"Stored", K::Stored, 0}),
+    test::NamedBy([](const LevelCase& c) { return test::Words("Text", c.text); }));
 
 TEST(LevelText, RefusesWhatIsNoLevel)
 {
@@ -95,7 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ChoiceCase{{K::Max, 0}, 5, 5}, ChoiceCase{{K::Max, 0}, 2, 2}, ChoiceCase{{K::Stored, 0}, 5, 3},
                       ChoiceCase{{K::Stored, 0}, 4, 3}, ChoiceCase{{K::Stored, 0}, 2, 2},
                       ChoiceCase{{K::Level, 4}, 5, 4}, ChoiceCase{{K::Level, 5}, 3, 3},
-                      ChoiceCase{{K::Level, 2}, 1, 1}, ChoiceCase{{K::Level, 1}, 5, 1}));
+                      ChoiceCase{{K::Level, 2}, 1, 1}, ChoiceCase{{K::Level, 1}, 5, 1}),
+    test::NamedBy([](const ChoiceCase& c) {
+        if (c.request.kind == K::Level)
+            return test::Words("Level", c.request.level, "Of", c.maxLevel);
+        return test::Words(c.request.kind == K::Max ? "Max" : "Stored", "Of", c.maxLevel);
+    }));
 
 TEST(Format, NamesAndExtensions)
 {

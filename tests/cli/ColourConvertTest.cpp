@@ -114,6 +114,7 @@ TEST_P(ColourWritten, FileHoldsTheStagesSamplesAndItsTags)
         EXPECT_EQ(back.description, LinearScaleText(c.bits == 32 ? SampleDepth::Float : SampleDepth::Sixteen));
         if (ext == ".png") {
             EXPECT_NEAR(back.gamma, 1.0, 1e-5);
+            EXPECT_TRUE(back.hasCicp);
             EXPECT_TRUE(back.hasChromaticities);
             EXPECT_NEAR(back.chromaticities[0], 0.3127, 1e-4);
             EXPECT_NEAR(back.chromaticities[2], 0.64, 1e-4);
@@ -131,13 +132,17 @@ INSTANTIATE_TEST_SUITE_P(
         Written{{"-f", "tiff", "--colour", "rolloff", "--depth", "16", "--knee", "1.2"}, ".tif", RgbEncoding::Rolloff16,
                 ColourTag::Srgb, 16},
         Written{{"-f", "jpeg", "--colour", "rolloff", "--knee", "1.1"}, ".jpg", RgbEncoding::Rolloff8, ColourTag::Srgb,
-                8}));
+                8},
+        Written{{"--colour", "linear"}, ".png", RgbEncoding::Linear16, ColourTag::LinearRec709, 16},
+        Written{{"--colour", "rolloff"}, ".png", RgbEncoding::Rolloff8, ColourTag::Srgb, 8},
+        Written{{"-f", "png", "--colour", "rolloff", "--depth", "16"}, ".png", RgbEncoding::Rolloff16, ColourTag::Srgb,
+                16}));
 
 TEST_F(ConvertTest, DisplayOutputsKeepTheBitmapsPixelsAndSaySrgb)
 {
     const std::string pack = Pack(3, 2);
     const RgbImage want = DisplayedPicture(DriverDib(pack, 3));
-    for (const char* format : {"tiff", "jpeg", "bmp"}) {
+    for (const char* format : {"tiff", "jpeg", "bmp", "png"}) {
         const RunResult r = Run({"-f", format, "--colour", "display", pack});
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
@@ -146,6 +151,13 @@ TEST_F(ConvertTest, DisplayOutputsKeepTheBitmapsPixelsAndSaySrgb)
     EXPECT_EQ(tiff.icc, Bytes(SrgbProfile()));
     EXPECT_EQ(ReadTaggedJpeg(Path("L3O2.jpg")).icc, Bytes(SrgbProfile()));
     EXPECT_EQ(ReadFileBytes(Path("L3O2.bmp")), DriverDib(pack, 3));
+    const TaggedImage png = ReadTaggedPng(Path("L3O2.png"));
+    EXPECT_EQ(ReadPng(Path("L3O2.png")), want);
+    EXPECT_TRUE(png.hasSrgb);
+    EXPECT_EQ(png.srgbIntent, 0);
+    EXPECT_NEAR(png.gamma, 0.45455, 1e-5);
+    EXPECT_TRUE(png.hasChromaticities);
+    EXPECT_TRUE(png.icc.empty());
 }
 
 TEST_F(ConvertTest, RolloffWithKneeOneIsTheDisplayUpToTruncation)
@@ -172,10 +184,10 @@ TEST_F(ConvertTest, RolloffWithKneeOneIsTheDisplayUpToTruncation)
 TEST_F(ConvertTest, TrimCutsTheFloatPictureLikeTheBitmap)
 {
     const std::string pack = Pack(2, 1);
-    ASSERT_EQ(Run({"-f", "tiff", "--trim=30", pack}).exitCode, 0);
+    ASSERT_EQ(Run({"-f", "tiff", "--trim-level", "30", pack}).exitCode, 0);
     const RgbImage display = ReadTiff(Path("L2O1.tif"));
     std::filesystem::create_directory(Path("l"));
-    const RunResult r = Run({"-f", "tiff", "--trim=30", "--colour", "linear", "-o", "l", pack});
+    const RunResult r = Run({"-f", "tiff", "--trim-level", "30", "--colour", "linear", "-o", "l", pack});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const TaggedImage linear = ReadTaggedTiff(Path("l/L2O1.tif"));
     EXPECT_EQ(linear.width, display.width);

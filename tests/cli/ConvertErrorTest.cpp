@@ -1,5 +1,6 @@
 // How mivo-convert fails: broken packs, bad command lines, outputs that cannot be written.
 // A failing pack never stops the others, and never leaves a partial file behind.
+#include "CaseNames.h"
 #include "ConvertRunner.h"
 #include "HuffmanResiduals.h"
 #include "ImageReadBack.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <functional>
 
 namespace mivo::test {
@@ -67,6 +69,7 @@ TEST_P(BrokenPack, FailsWithOneLineAndTheOthersStillConvert)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, std::string(c.name) + ": " + c.cause + "\n");
     EXPECT_EQ(r.out, Pack(1, 0) + " -> L1O0.bmp (Base/16, 192 x 128)\n");
+    EXPECT_EQ(r.summary, std::string("1 converted, 1 failed, 0 skipped in T s\nfailed: ") + c.name + "\n");
     const std::string title = fs::path(c.name).stem().string();
     EXPECT_FALSE(fs::exists(Path(title + ".bmp")));
 }
@@ -81,8 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"damaged.pcd", [](const std::string& p) { Save(p, Patched(PackBytes(1), 2048 + 7, {1})); },
                    "not an image pack: signature damaged (File Invalid 5)"},
         BrokenCase{"missing.pcd", nullptr, "cannot open: No such file or directory (File Invalid 11)"},
-        BrokenCase{"folder.pcd", [](const std::string& p) { fs::create_directory(p); },
-                   "cannot open: Is a directory (File Invalid 16)"},
+        // Neither may wait for a writer or read without end.
+        BrokenCase{"pipe.pcd", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                   "cannot open: not a regular file (a named pipe) (File Invalid 16)"},
+        BrokenCase{"device.pcd", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+                   "cannot open: not a regular file (a character device) (File Invalid 16)"},
         BrokenCase{"cut.pcd",
                    [](const std::string& p) {
                        const Bytes b = PackBytes(5);
@@ -99,21 +105,24 @@ INSTANTIATE_TEST_SUITE_P(
                        std::fill_n(b.begin() + k4BaseStream, 64, 0);
                        Save(p, b);
                    },
-                   "cannot build 4Base: damaged residual data (maker error)"},
+                   "cannot build 4Base: damaged residual data (maker error); --fallback or -l base would convert it"},
         BrokenCase{"nosync5.pcd",
                    [](const std::string& p) {
                        Bytes b = PackBytes(5);
                        std::fill_n(b.begin() + k4BaseStream, 64, 0);
                        Save(p, b);
                    },
-                   "cannot build 16Base: damaged 4Base residual data (maker error)"},
+                   "cannot build 16Base: damaged 4Base residual data (maker error); --fallback or -l base would convert "
+                   "it"},
         BrokenCase{"unfinished.pcd",
                    [](const std::string& p) {
                        Bytes b = PackBytes(4);
                        std::fill(b.begin() + k4BaseStream + 20000, b.end(), 0);
                        Save(p, b);
                    },
-                   "cannot build 4Base: damaged residual data (residual region ends before its closing header)"}));
+                   "cannot build 4Base: damaged residual data (residual region ends before its closing header); "
+                   "--fallback or -l base would convert it"}),
+    test::CaseName());
 
 struct UsageCase {
     std::vector<std::string> args;
@@ -149,29 +158,43 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"-f", "gif", "x.pcd"}, "unknown format 'gif' (png, bmp, tiff, jpeg)"},
         UsageCase{{"-q", "0", "x.pcd"}, "--quality needs a number from 1 to 100, not '0'"},
         UsageCase{{"--quality=101", "x.pcd"}, "--quality needs a number from 1 to 100, not '101'"},
-        UsageCase{{"--trim=33", "x.pcd"}, "--trim needs a trim level from 0 to 32, not '33'"},
-        UsageCase{{"-tx", "x.pcd"}, "--trim needs a trim level from 0 to 32, not 'x'"},
+        UsageCase{{"--trim-level=33", "x.pcd"}, "--trim-level needs a number from 0 to 32, not '33'"},
+        UsageCase{{"-t", "x", "x.pcd"}, "--trim-level needs a number from 0 to 32, not 'x'"},
+        UsageCase{{"x.pcd", "-t"}, "-t needs a value"},
+        UsageCase{{"--trim=12", "x.pcd"}, "--trim takes no value; give the level with --trim-level N or -t N"},
+        UsageCase{{"--overwrite", "--skip-existing", "x.pcd"}, "--overwrite and --skip-existing exclude each other"},
         UsageCase{{"-j", "0", "x.pcd"}, "--jobs needs a number from 1 to 1024, not '0'"},
-        UsageCase{{"--jobs", "many", "x.pcd"}, "--jobs needs a number from 1 to 1024, not 'many'"}));
+        UsageCase{{"--jobs", "many", "x.pcd"}, "--jobs needs a number from 1 to 1024, not 'many'"}),
+    test::NamedBy([](const UsageCase& c) {
+        std::string args = c.args.empty() ? "NoArguments" : "";
+        for (const std::string& arg : c.args)
+            args = test::Words(args, arg);
+        return args;
+    }));
 
 TEST_F(ConvertTest, HelpAndVersion)
 {
     const RunResult help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: mivo-convert [OPTIONS] PACK...\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage: mivo-convert [OPTIONS] PACK|FOLDER|IMAGE...\n")) << help.out;
     EXPECT_NE(help.out.find("\nExample:\n"), std::string::npos);
     const RunResult version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.starts_with("mivo-convert ")) << version.out;
 }
 
-TEST_F(ConvertTest, MissingDestinationFolderWritesNothing)
+TEST_F(ConvertTest, MissingDestinationFolderIsMadeOrOneErrorBeforeAnyWork)
 {
-    const RunResult r = Run({"-o", "nowhere/deeper", Pack(1, 0)});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err,
-              Pack(1, 0) + ": cannot write nowhere/deeper/L1O0.png: No such file or directory (File Invalid 12)\n");
-    EXPECT_EQ(Entries(), std::vector<std::string>{});
+    RunResult r = Run({"-o", "nowhere/deeper", Pack(1, 0)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Entries("nowhere/deeper"), std::vector<std::string>{"L1O0.png"});
+
+    WriteFile("file", {'x'});
+    r = Run({"-o", "file/out", Pack(1, 0), Pack(1, 1)});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "mivo-convert: file: not a folder\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"file", "nowhere"}));
 }
 
 class FullDisk : public ConvertTest, public ::testing::WithParamInterface<const char*> {};
@@ -183,14 +206,51 @@ TEST_P(FullDisk, LeavesTheOlderFileAndNoPartialOne)
     const std::string ext = format == "tiff" ? "tif" : format == "jpeg" ? "jpg" : format;
     fs::create_directory(Path("out"));
     WriteFile("out/L3O0." + ext, {'o', 'l', 'd', 'e', 'r'});
-    const RunResult r = Run({"-f", format, "-o", "out", Pack(3, 0)}, {16 * 1024, false});
+    const RunResult r = Run({"--overwrite", "-f", format, "-o", "out", Pack(3, 0)}, RunLimits::FileSize(16 * 1024));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, Pack(3, 0) + ": cannot write out/L3O0." + ext + ": File too large (File Invalid 13)\n");
     EXPECT_EQ(Entries("out"), std::vector<std::string>{"L3O0." + ext});
     EXPECT_EQ(ReadFileBytes(Path("out/L3O0." + ext)), (Bytes{'o', 'l', 'd', 'e', 'r'}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FullDisk, ::testing::Values("bmp", "png", "tiff", "jpeg"));
+INSTANTIATE_TEST_SUITE_P(Formats, FullDisk, ::testing::Values("bmp", "png", "tiff", "jpeg"),
+                         test::NamedBy([](const char* format) { return format; }));
+
+TEST_F(ConvertTest, InfoOnAPipeEndsAtOnce)
+{
+    ASSERT_EQ(::mkfifo(Path("pipe.pcd").c_str(), 0600), 0);
+    const RunResult r = Run({"--info", "pipe.pcd", Pack(1, 0)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "pipe.pcd: cannot open: not a regular file (a named pipe) (File Invalid 16)\n");
+    EXPECT_TRUE(r.out.starts_with(Pack(1, 0) + ": 45056 bytes")) << r.out;
+}
+
+// Under a limit of 150 MB of address space: a pack made sparse to 2 GiB converts like
+// the small one it was; a pack whose 16Base region claims all 65,535 sectors needs more
+// and fails alone, with a clear line; the packs after them convert.
+TEST_F(ConvertTest, MemoryLimitFailsOnlyThePackThatNeedsMore)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#endif
+#endif
+    constexpr uintmax_t kTwoGiB = uintmax_t{1} << 31;
+    Save(Path("sparse.pcd"), PackBytes(3));
+    fs::resize_file(Path("sparse.pcd"), kTwoGiB);
+    Save(Path("huge.pcd"), Patched(PackBytes(5), DescriptorOffset(5) + 5, {0xFF, 0xFF}));
+    fs::resize_file(Path("huge.pcd"), kTwoGiB);
+    RunLimits limits;
+    limits.memoryLimit = 150'000'000;
+    const RunResult r = Run({"-j", "1", "sparse.pcd", "huge.pcd", Pack(5, 0), Pack(1, 0)}, limits);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "huge.pcd: cannot build 16Base: not enough memory for the level\n");
+    EXPECT_EQ(r.out, "sparse.pcd -> sparse.png (Base, 768 x 512)\n" + Pack(5, 0) +
+                         " -> L5O0.png (16Base, 3072 x 2048)\n" + Pack(1, 0) + " -> L1O0.png (Base/16, 192 x 128)\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"L1O0.png", "L5O0.png", "huge.pcd", "sparse.pcd", "sparse.png"}));
+}
 
 } // namespace
 } // namespace mivo::test

@@ -1,5 +1,6 @@
 // What mivo-convert writes: the bytes and pixels of each format, the levels, the names,
 // the trim, and the same files whatever the number of workers.
+#include "CaseNames.h"
 #include "ConvertRunner.h"
 #include "DibImage.h"
 #include "ImageReadBack.h"
@@ -47,7 +48,8 @@ TEST_P(BmpAtLevel, WritesTheDecodeDriversBytes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, BmpAtLevel, ::testing::Values(1, 2, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(Levels, BmpAtLevel, ::testing::Values(1, 2, 3, 4, 5),
+                         test::NamedBy([](int level) { return test::Words("Level", level); }));
 
 class Lossless : public ConvertTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -71,7 +73,8 @@ TEST_P(Lossless, ReadsBackToTheDisplayedPixels)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Lossless, ::testing::Values("png", "tiff"));
+INSTANTIATE_TEST_SUITE_P(Formats, Lossless, ::testing::Values("png", "tiff"),
+                         test::NamedBy([](const char* format) { return format; }));
 
 TEST_F(ConvertTest, JpegStaysCloseAndFollowsItsQuality)
 {
@@ -140,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Names, LevelArgument,
                          ::testing::Values(LevelCase{"1", 1}, LevelCase{"BASE/16", 1}, LevelCase{"base/4", 2},
                                            LevelCase{"3", 3}, LevelCase{"Base", 3}, LevelCase{"4", 4},
                                            LevelCase{"4base", 4}, LevelCase{"16BASE", 5}, LevelCase{"max", 5},
-                                           LevelCase{"stored", 3}, LevelCase{nullptr, 5}));
+                                           LevelCase{"stored", 3}, LevelCase{nullptr, 5}),
+                         test::NamedBy([](const LevelCase& c) { return c.arg ? test::Words("Argument", c.arg) : "NoLevelOption"; }));
 
 struct FallbackCase {
     int packLevel;
@@ -166,7 +170,7 @@ TEST_P(Fallback, ConvertsAtTheHighestLevelOfferedAndSaysSo)
                          " at most: converting at " + LevelName(c.level) + "\n");
     EXPECT_TRUE(ReadFileBytes(Path(Title(pack) + ".bmp")) == DriverDib(pack, c.level));
 
-    const RunResult quiet = Run({"--quiet", "-f", "bmp", "-l", c.arg, pack});
+    const RunResult quiet = Run({"--quiet", "--overwrite", "-f", "bmp", "-l", c.arg, pack});
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.err, "");
@@ -174,7 +178,10 @@ TEST_P(Fallback, ConvertsAtTheHighestLevelOfferedAndSaysSo)
 
 INSTANTIATE_TEST_SUITE_P(Levels, Fallback,
                          ::testing::Values(FallbackCase{3, "16base", 5, 3}, FallbackCase{4, "5", 5, 4},
-                                           FallbackCase{1, "base/4", 2, 1}, FallbackCase{2, "3", 3, 2}));
+                                           FallbackCase{1, "base/4", 2, 1}, FallbackCase{2, "3", 3, 2}),
+                         test::NamedBy([](const FallbackCase& c) {
+                             return test::Words("Level", c.packLevel, "Pack Asked", c.arg);
+                         }));
 
 // "; luma LOW-HIGH, P% above 100% white", counted plainly over the planes' luma rows.
 std::string LumaText(const testpack::Planes& planes)
@@ -252,7 +259,7 @@ TEST_F(ConvertTest, SecondPackOfTheSameNameIsRefused)
     fs::copy_file(Pack(1, 1), Path("sub/x"));
     WriteFile("x.bmp", {'o', 'l', 'd'});
     for (const char* jobs : {"1", "2"}) {
-        const RunResult r = Run({"-j", jobs, "-f", "bmp", "x.pcd", "sub/x"});
+        const RunResult r = Run({"--overwrite", "-j", jobs, "-f", "bmp", "x.pcd", "sub/x"});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, "sub/x: the output name x.bmp is already taken by x.pcd in this run; not converted\n");
         EXPECT_EQ(r.out, "x.pcd -> x.bmp (Base/16, 192 x 128)\n");
@@ -306,7 +313,7 @@ TEST_F(ConvertTest, TrimCropsTheBorderInEitherOrientation)
     EXPECT_TRUE(ReadFileBytes(Path("upright.bmp")) == GreyDib(101, 200, kGrey));
     EXPECT_TRUE(ReadFileBytes(Path("turned.bmp")) == GreyDib(200, 101, kGrey));
 
-    ASSERT_EQ(Run({"-t", "-f", "png", "upright.pcd"}).exitCode, 0);
+    ASSERT_EQ(Run({"--trim", "-f", "png", "upright.pcd"}).exitCode, 0);
     EXPECT_TRUE(ReadPng(Path("upright.png")) == DisplayedPicture(GreyDib(101, 200, kGrey)));
 }
 
@@ -315,16 +322,17 @@ TEST_F(ConvertTest, TrimLevelDecidesWhatIsBlackAndEmptyPicturesWriteNothing)
     WriteFile("dark.pcd", FramedPack(kBlackLuma, kDarkLuma, 0));
     WriteFile("white.pcd", FramedPack(kWhiteLuma, kWhiteLuma, 0));
 
-    RunResult r = Run({"--trim=8", "-f", "bmp", "dark.pcd"});
+    RunResult r = Run({"--trim", "--trim-level", "8", "-f", "bmp", "dark.pcd"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(ReadFileBytes(Path("dark.bmp")) == GreyDib(101, 200, 10));
 
     fs::create_directory(Path("t10"));
-    r = Run({"-t10", "-f", "bmp", "-o", "t10", "dark.pcd", "white.pcd"});
+    r = Run({"-t", "10", "-f", "bmp", "-o", "t10", "dark.pcd", "white.pcd"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("dark.pcd: nothing but border at Base after trimming; nothing written\n"), std::string::npos);
     EXPECT_NE(r.err.find("white.pcd: nothing but border at Base after trimming; nothing written\n"), std::string::npos);
+    EXPECT_EQ(r.summary, "0 converted, 0 failed, 2 skipped in T s\n");
     EXPECT_EQ(Entries("t10"), std::vector<std::string>{});
 }
 
@@ -332,12 +340,13 @@ TEST_F(ConvertTest, ProgressLineOnlyOnATerminal)
 {
     const RunResult piped = Run({"-f", "bmp", Pack(1, 0), Pack(1, 1)});
     EXPECT_EQ(piped.err, "");
-    const RunResult terminal = Run({"-f", "bmp", "-j", "1", Pack(1, 0), Pack(1, 1)}, {-1, true});
+    const RunResult terminal =
+        Run({"--overwrite", "-f", "bmp", "-j", "1", Pack(1, 0), Pack(1, 1)}, RunLimits::Terminal());
     ASSERT_EQ(terminal.exitCode, 0);
     EXPECT_NE(terminal.err.find("2/2  L1O1.pcd"), std::string::npos) << terminal.err;
     EXPECT_NE(terminal.err.find("elapsed"), std::string::npos);
     EXPECT_TRUE(terminal.err.ends_with("\r\033[K")) << "the line is rubbed out at the end";
-    const RunResult quiet = Run({"--quiet", "-f", "bmp", Pack(1, 0)}, {-1, true});
+    const RunResult quiet = Run({"--quiet", "--overwrite", "-f", "bmp", Pack(1, 0)}, RunLimits::Terminal());
     EXPECT_EQ(quiet.err, "");
 }
 

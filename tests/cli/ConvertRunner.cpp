@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -53,6 +54,49 @@ struct Terminal {
             ::close(master);
     }
 };
+
+bool IsSummaryLine(const std::string& line)
+{
+    size_t digits = 0;
+    while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits])))
+        ++digits;
+    return line.starts_with("dry run: ") || (digits > 0 && line.compare(digits, 12, " converted, ") == 0);
+}
+
+// " in 4.1 s" becomes " in T s", so that tests can compare the whole summary.
+std::string WithoutSeconds(std::string text)
+{
+    const size_t in = text.find(" in ");
+    if (in == std::string::npos)
+        return text;
+    size_t end = in + 4;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
+        ++end;
+    if (end > in + 4 && text.compare(end, 2, " s") == 0)
+        text.replace(in + 4, end - in - 4, "T");
+    return text;
+}
+
+// Moves the summary (its line and the failed packs after it) from err into summary.
+void SplitSummary(RunResult& r)
+{
+    // On a terminal the progress line is rubbed out just before it, on the same line.
+    static const std::string kRubOut = "\r\033[K";
+    size_t start = std::string::npos;
+    for (size_t at = 0; at < r.err.size();) {
+        const size_t end = r.err.find('\n', at);
+        const size_t next = end == std::string::npos ? r.err.size() : end + 1;
+        const size_t rubOut = r.err.rfind(kRubOut, next - 1);
+        const size_t from = rubOut != std::string::npos && rubOut >= at ? rubOut + kRubOut.size() : at;
+        if (IsSummaryLine(r.err.substr(from, next - from)))
+            start = from;
+        at = next;
+    }
+    if (start == std::string::npos)
+        return;
+    r.summary = WithoutSeconds(r.err.substr(start));
+    r.err.resize(start);
+}
 
 } // namespace
 
@@ -109,7 +153,8 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
     }
     // Everything the child needs is made before fork: between fork and exec it only
     // calls what is safe there.
-    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int outFd = limits.stdoutPath.empty() ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                                                : ::open(limits.stdoutPath.c_str(), O_WRONLY | O_CLOEXEC);
     const int errFd = limits.stderrOnTerminal ? ::open(terminal.slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)
                                               : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (outFd < 0 || errFd < 0) {
@@ -125,9 +170,14 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
             ::_exit(126);
         if (limits.fileSizeLimit >= 0) {
             // Writes past the limit then fail with EFBIG instead of ending the process.
-            ::signal(SIGXFSZ, SIG_IGN);
+            if (!limits.fileSizeSignal)
+                ::signal(SIGXFSZ, SIG_IGN);
             const rlimit lim{static_cast<rlim_t>(limits.fileSizeLimit), static_cast<rlim_t>(limits.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &lim);
+        }
+        if (limits.memoryLimit >= 0) {
+            const rlimit lim{static_cast<rlim_t>(limits.memoryLimit), static_cast<rlim_t>(limits.memoryLimit)};
+            ::setrlimit(RLIMIT_AS, &lim);
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);
@@ -135,13 +185,25 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
     ::close(outFd);
     ::close(errFd);
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+    bool ended = false;
+    if (pid > 0 && limits.signalAfterFirstLine != 0) {
+        // Polled, not timed: the signal goes out as soon as the first pack is reported.
+        while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid)) {
+            if (ReadText(outPath).find('\n') != std::string::npos) {
+                ::kill(pid, limits.signalAfterFirstLine);
+                break;
+            }
+            ::usleep(1000);
+        }
+    }
+    if (pid < 0 || (!ended && ::waitpid(pid, &status, 0) != pid)) {
         ADD_FAILURE() << "cannot run " << MIVO_CONVERT;
         return result;
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadText(outPath);
+    result.out = limits.stdoutPath.empty() ? ReadText(outPath) : "";
     result.err = limits.stderrOnTerminal ? terminal.Drain() : ReadText(errPath);
+    SplitSummary(result);
     fs::remove(outPath);
     fs::remove(errPath);
     return result;

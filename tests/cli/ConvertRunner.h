@@ -13,12 +13,43 @@ namespace mivo::test {
 struct RunResult {
     int exitCode = -1;
     std::string out;
-    std::string err;
+    std::string err;     // without the summary
+    std::string summary; // the summary at the end of stderr, its time shown as "T s"
 };
 
 struct RunLimits {
     int64_t fileSizeLimit = -1; // bytes any one file may grow to (a full disk, in effect)
     bool stderrOnTerminal = false; // stderr on a pseudo-terminal, captured all the same
+    int64_t memoryLimit = -1; // bytes of address space the converter may use
+    bool fileSizeSignal = false;   // past the limit the kernel sends SIGXFSZ, as under prlimit --fsize
+    std::string stdoutPath;        // instead of a file of the test's (such as /dev/full)
+    int signalAfterFirstLine = 0;  // sent once the first line is on stdout
+
+    static RunLimits FileSize(int64_t bytes, bool signal = false)
+    {
+        RunLimits l;
+        l.fileSizeLimit = bytes;
+        l.fileSizeSignal = signal;
+        return l;
+    }
+    static RunLimits Terminal()
+    {
+        RunLimits l;
+        l.stderrOnTerminal = true;
+        return l;
+    }
+    static RunLimits Interrupt(int signal)
+    {
+        RunLimits l;
+        l.signalAfterFirstLine = signal;
+        return l;
+    }
+    static RunLimits Stdout(std::string path)
+    {
+        RunLimits l;
+        l.stdoutPath = std::move(path);
+        return l;
+    }
 };
 
 // A fresh folder per test, the converter run inside it, and the packs made at build time.

@@ -2,6 +2,7 @@
 // counts how often the pack is opened again.
 #pragma once
 
+#include "CaseNames.h"
 #include "DecodeDriver.h"
 #include "HuffmanResiduals.h"
 #include "PackFile.h"
@@ -20,15 +21,6 @@ namespace mivo::test {
 struct RecordingReporter final : DecodeReporter {
     std::vector<std::string> messages;
     void Report(std::string_view message) override { messages.emplace_back(message); }
-};
-
-// Names a parameterised case after its `name` field.
-struct CaseName {
-    template <typename T>
-    std::string operator()(const testing::TestParamInfo<T>& param) const
-    {
-        return param.param.name;
-    }
 };
 
 // Planes of any even size, every sample of a plane alike.

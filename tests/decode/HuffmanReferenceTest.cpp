@@ -3,10 +3,12 @@
 // wrong channels, rows past the end and missing closing headers.
 #include "HuffmanResiduals.h"
 #include "PackWriter.h"
+#include "PlainResiduals.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,166 +21,58 @@ struct RecordingReporter : DecodeReporter {
     void Report(std::string_view m) override { messages.emplace_back(m); }
 };
 
-// Reads bits by index; bits past the end read as 0 and are not counted as available.
-class PlainBits {
-public:
-    PlainBits(const std::vector<uint8_t>& bytes, size_t firstByte) : m_bytes(bytes), m_pos(8 * firstByte) {}
-    uint32_t Peek(int k) const
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < k; ++i) {
-            const size_t bit = m_pos + i;
-            const uint32_t b = bit / 8 < m_bytes.size() ? (m_bytes[bit / 8] >> (7 - bit % 8)) & 1 : 0;
-            v = v << 1 | b;
-        }
-        return v;
-    }
-    void Consume(int k) { m_pos += k; }
-    bool Has(int k) const { return m_pos + k <= 8 * m_bytes.size(); }
-
-private:
-    const std::vector<uint8_t>& m_bytes;
-    size_t m_pos;
-};
-
-void PlainTable(const std::vector<uint8_t>& region, size_t& at, HuffmanLookupTable& t, RecordingReporter& rep, bool& ok)
-{
-    auto byte = [&](uint8_t& out) {
-        if (at >= region.size())
-            return false;
-        out = region[at++];
-        return true;
-    };
-    uint8_t n = 0;
-    if (!byte(n)) {
-        ok = false;
-        return;
-    }
-    for (int i = 0; i <= n; ++i) {
-        uint8_t len = 0, hi = 0, lo = 0, val = 0;
-        if (!byte(len) || !byte(hi) || !byte(lo) || !byte(val)) {
-            ok = false;
-            return;
-        }
-        const int L = len + 1;
-        if (L > 16) {
-            rep.Report(kMsgCodeError);
-            continue;
-        }
-        const uint32_t c = static_cast<uint32_t>(hi << 8 | lo);
-        for (uint32_t j = 0; j < (1u << (16 - L)); ++j)
-            t[c | j] = {static_cast<int8_t>(val), static_cast<uint8_t>(L)};
-    }
-}
-
-void PlainDecode(const std::vector<uint8_t>& region, std::vector<uint8_t>& planes, int W, int H, RecordingReporter& rep)
-{
-    const bool chroma = W > 1536;
-    std::vector<HuffmanLookupTable> tables(chroma ? 3 : 1);
-    size_t at = chroma ? 0x6000 : 0x2000;
-    const size_t stream = chroma ? 0x7000 : 0x2800;
-    if (region.size() < at) {
-        rep.Report(kMsgTablesTruncated);
-        return;
-    }
-    for (auto& t : tables) {
-        t.fill({0, 0});
-        bool ok = true;
-        PlainTable(region, at, t, rep, ok);
-        if (!ok) {
-            rep.Report(kMsgTablesTruncated);
-            return;
-        }
-    }
-    if (region.size() < stream + 2) {
-        rep.Report(kMsgStreamTruncated);
-        return;
-    }
-    if (region[stream] != 0xFF || region[stream + 1] != 0xFF) {
-        rep.Report(kMsgMakerError);
-        return;
-    }
-    PlainBits bits(region, stream + 2);
-    if (!bits.Has(8)) {
-        rep.Report(kMsgStreamTruncated);
-        return;
-    }
-    if (bits.Peek(8) != 0xFE) {
-        rep.Report(kMsgMakerError);
-        return;
-    }
-    const int64_t end = static_cast<int64_t>(W) * H * 3 / 2;
-    for (;;) {
-        bits.Consume(8);
-        if (!bits.Has(16)) {
-            rep.Report(kMsgStreamTruncated);
-            return;
-        }
-        const uint32_t header = bits.Peek(16);
-        const uint32_t channel = header >> 14;
-        const int row = static_cast<int>((header >> 1) & 0x1FFF);
-        if (row >= H)
-            return;
-        bits.Consume(16);
-        int plane = 0;
-        int64_t offset = 0;
-        if (channel == 1) {
-            rep.Report(kMsgCase1);
-            return;
-        }
-        if (channel >= 2 && !chroma) {
-            rep.Report(channel == 2 ? kMsgCase2 : kMsgCase3);
-            return;
-        }
-        if (channel == 2) {
-            plane = 1;
-            offset = 2 * W;
-        } else if (channel == 3) {
-            plane = 2;
-            offset = 5 * W / 2;
-        }
-        int64_t p = (3 * static_cast<int64_t>(row) / 2) * W + offset;
-        while (bits.Peek(16) != 0xFFFF) {
-            if (!bits.Has(16)) {
-                rep.Report(kMsgStreamTruncated);
-                return;
-            }
-            if (p >= end) {
-                rep.Report(kMsgOutLimit);
-                return;
-            }
-            const HuffmanEntry e = tables[plane][bits.Peek(16)];
-            planes[p] = static_cast<uint8_t>(std::clamp(planes[p] + e.value, 0, 255));
-            ++p;
-            bits.Consume(e.length);
-        }
-        bits.Consume(16);
-        if (!bits.Has(8)) {
-            rep.Report(kMsgStreamTruncated);
-            return;
-        }
-        if (bits.Peek(8) != 0xFE) {
-            rep.Report(kMsgMakerError);
-            return;
-        }
-    }
-}
-
 struct RandomCase {
     std::vector<uint8_t> region;
     int W, H;
 };
 
-// A table from real frequencies, sometimes damaged: entries dropped (gaps), a few
-// random extra entries (overlaps, stray low bits), or a length over 16.
-std::vector<testpack::TableEntry> RandomTable(std::mt19937& rng, testpack::HuffmanCode& code)
+// The shape of a case's code: residuals spread evenly over a random range; nearly all
+// 0, as in a flat picture, so that the codes are one or two bits long; or halving
+// frequencies, so that the codes run up to 16 bits.
+enum class CodeShape { Spread, Flat, Long };
+
+constexpr int kLongValues = 33;
+uint8_t LongValue(int i) { return static_cast<uint8_t>(3 * i); }
+
+// A residual drawn as the shape has it.
+uint8_t DrawValue(CodeShape shape, std::mt19937& rng)
+{
+    switch (shape) {
+    case CodeShape::Flat: return rng() % 50 == 0 ? static_cast<uint8_t>(1 + rng() % 2) : uint8_t{0};
+    case CodeShape::Long: return LongValue(std::countl_zero(static_cast<uint32_t>(rng())));
+    case CodeShape::Spread: break;
+    }
+    return static_cast<uint8_t>(rng());
+}
+
+// A table from frequencies of the shape, sometimes damaged: entries dropped (gaps), a
+// few random extra entries (overlaps, stray low bits), or a length over 16.
+std::vector<testpack::TableEntry> RandomTable(std::mt19937& rng, CodeShape shape, testpack::HuffmanCode& code)
 {
     std::array<uint64_t, 256> freq{};
-    const int spread = 1 + static_cast<int>(rng() % 40);
-    for (int i = 0; i < 2000; ++i)
-        ++freq[static_cast<uint8_t>(static_cast<int>(rng() % (2 * spread + 1)) - spread)];
+    if (shape == CodeShape::Flat) {
+        freq[0] = 1000000;
+        freq[1] = freq[2] = 1;
+    } else if (shape == CodeShape::Long) {
+        for (int i = 0; i < kLongValues; ++i)
+            freq[LongValue(i)] = uint64_t{1} << (kLongValues - i);
+    } else {
+        const int spread = 1 + static_cast<int>(rng() % 40);
+        for (int i = 0; i < 2000; ++i)
+            ++freq[static_cast<uint8_t>(static_cast<int>(rng() % (2 * spread + 1)) - spread)];
+    }
     code = testpack::BuildHuffmanCode(freq);
     std::vector<testpack::TableEntry> entries = code.entries;
+    // Damage of the kinds a fast decoder could get wrong: a 1-bit code "1" that covers
+    // the all-ones index (the bits of a sync then look like codes too), and a pair of
+    // 13-bit codes that 12 bits settle.
+    if (shape == CodeShape::Flat && rng() % 2 == 0)
+        entries.push_back({0, 0x8000, 1});
+    if (shape == CodeShape::Long && rng() % 2 == 0) {
+        const auto at = static_cast<uint16_t>(rng() & 0xFFF0);
+        entries.push_back({12, at, 5});
+        entries.push_back({12, static_cast<uint16_t>(at | 8), 5});
+    }
     switch (rng() % 5) {
     case 0:
         if (entries.size() > 2)
@@ -195,7 +89,7 @@ std::vector<testpack::TableEntry> RandomTable(std::mt19937& rng, testpack::Huffm
     return entries;
 }
 
-RandomCase MakeRandomCase(uint32_t seed)
+RandomCase MakeRandomCase(uint32_t seed, CodeShape shape)
 {
     std::mt19937 rng(seed);
     RandomCase c;
@@ -205,7 +99,7 @@ RandomCase MakeRandomCase(uint32_t seed)
     std::vector<testpack::HuffmanCode> codes(chroma ? 3 : 1);
     std::vector<std::vector<uint8_t>> tables;
     for (auto& code : codes)
-        tables.push_back(testpack::EncodeTable(RandomTable(rng, code)));
+        tables.push_back(testpack::EncodeTable(RandomTable(rng, shape, code)));
 
     testpack::BitWriter out;
     const int sequences = 1 + static_cast<int>(rng() % 6);
@@ -221,8 +115,7 @@ RandomCase MakeRandomCase(uint32_t seed)
         const testpack::HuffmanCode& code = codes[chroma && channel >= 2 ? channel - 1 : 0];
         const int count = static_cast<int>(rng() % (2 * c.W + 40));
         for (int i = 0; i < count; ++i) {
-            const auto v = static_cast<uint8_t>(rng());
-            const testpack::Code& k = code.byValue[v];
+            const testpack::Code& k = code.byValue[DrawValue(shape, rng)];
             if (k.length > 0)
                 out.Put(k.bits, k.length);
         }
@@ -246,8 +139,11 @@ RandomCase MakeRandomCase(uint32_t seed)
 
 TEST(HuffmanReference, RandomStreamsDecodeAsThePlainRulesSay)
 {
-    for (uint32_t seed = 1; seed <= 400; ++seed) {
-        const RandomCase c = MakeRandomCase(seed);
+    // Seeds past 400 make the short and the long codes that the fast decoder takes in
+    // threes, or leaves to the full table.
+    for (uint32_t seed = 1; seed <= 700; ++seed) {
+        const CodeShape shape = seed <= 400 ? CodeShape::Spread : seed % 2 == 0 ? CodeShape::Flat : CodeShape::Long;
+        const RandomCase c = MakeRandomCase(seed, shape);
         std::mt19937 rng(seed * 31);
         std::vector<uint8_t> start(static_cast<size_t>(c.W) * c.H * 3 / 2);
         for (auto& b : start)
@@ -255,7 +151,7 @@ TEST(HuffmanReference, RandomStreamsDecodeAsThePlainRulesSay)
 
         std::vector<uint8_t> want = start, got = start;
         RecordingReporter wantMessages, gotMessages;
-        PlainDecode(c.region, want, c.W, c.H, wantMessages);
+        testpack::PlainDecode(c.region, want, c.W, c.H, wantMessages);
         // An exactly sized copy, so that any read past the region is caught by ASan.
         const std::vector<uint8_t> region(c.region.begin(), c.region.end());
         AddHuffmanResiduals(region.data(), static_cast<int32_t>(region.size()), got.data(),

@@ -230,7 +230,11 @@ INSTANTIATE_TEST_SUITE_P(Values, Saturation,
                          testing::Values(SaturationCase{250, 10, 255}, SaturationCase{5, -10, 0},
                                          SaturationCase{255, -128, 127}, SaturationCase{0, 127, 127},
                                          SaturationCase{0, -128, 0}, SaturationCase{255, 127, 255},
-                                         SaturationCase{100, 0, 100}));
+                                         SaturationCase{100, 0, 100}),
+                         test::NamedBy([](const SaturationCase& c) {
+                             return test::Words(c.sample, c.residual < 0 ? "Minus" : "Plus",
+                                                c.residual < 0 ? -c.residual : c.residual);
+                         }));
 
 // --- Where a sequence goes -------------------------------------------------------------
 
@@ -260,7 +264,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, Placement,
                                          PlacementCase{k16Base, 0, 1, 1600, 1}, PlacementCase{k16Base, 0, 3, 6400, 1},
                                          PlacementCase{k16Base, 2, 0, 3200, 2}, PlacementCase{k16Base, 3, 0, 4000, 3},
                                          PlacementCase{k16Base, 2, 2, 8000, 2}, PlacementCase{k16Base, 3, 2, 8800, 3},
-                                         PlacementCase{k16Base, 2, 1, 4800, 2}));
+                                         PlacementCase{k16Base, 2, 1, 4800, 2}),
+                         test::NamedBy([](const PlacementCase& c) {
+                             return test::Words(c.layout.name, "Channel", c.channel, "Row", c.row);
+                         }));
 
 // --- The end of the planes -------------------------------------------------------------
 

@@ -52,7 +52,10 @@ TEST_P(DoublingSolid, ConstantPlaneStaysConstant)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, DoublingSolid,
-                         testing::Values(SolidCase{0, 255, 128}, SolidCase{255, 0, 7}, SolidCase{77, 13, 201}));
+                         testing::Values(SolidCase{0, 255, 128}, SolidCase{255, 0, 7}, SolidCase{77, 13, 201}),
+                         test::NamedBy([](const SolidCase& c) {
+                             return test::Words("Y", c.y, "C1", c.c1, "C2", c.c2);
+                         }));
 
 // A plane of 2 x 2 source samples: luma of a 4 x 4 target, chroma of an 8 x 8 one.
 struct EdgeCase {
@@ -83,7 +86,11 @@ TEST_P(DoublingEdges, LastColumnAndRowRepeatTheOneBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPlane, DoublingEdges,
-                         testing::Values(EdgeCase{kLuma, 4, 4}, EdgeCase{kC1, 8, 8}, EdgeCase{kC2, 8, 8}));
+                         testing::Values(EdgeCase{kLuma, 4, 4}, EdgeCase{kC1, 8, 8}, EdgeCase{kC2, 8, 8}),
+                         test::NamedBy([](const EdgeCase& c) {
+                             const char* plane = c.plane == kLuma ? "Luma" : c.plane == kC1 ? "Chroma1" : "Chroma2";
+                             return test::Words(plane, c.W, "x", c.H);
+                         }));
 
 // One 2 x 2 source block a b / c e at the top left of every plane.
 struct BlockCase {
@@ -117,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(Means, DoublingBlock,
                                          BlockCase{255, 0, 0, 255, 127, 127, 127},
                                          BlockCase{0, 1, 1, 2, 0, 0, 1}, // not a mean of truncated means
                                          BlockCase{255, 255, 255, 254, 255, 255, 254},
-                                         BlockCase{1, 2, 4, 8, 1, 2, 3}));
+                                         BlockCase{1, 2, 4, 8, 1, 2, 3}),
+                         test::NamedBy([](const BlockCase& c) {
+                             return test::Words(c.a, c.b, c.c, c.e);
+                         }));
 
 TEST(Doubling, LeavesSourceAloneAndKeepsPlanesApart)
 {
@@ -167,7 +177,8 @@ TEST_P(DoublingPhoto, MatchesReferenceDouble)
     EXPECT_TRUE(Double(src).bytes == testpack::ReferenceDouble(src).bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, DoublingPhoto, testing::Values(1, 3));
+INSTANTIATE_TEST_SUITE_P(Levels, DoublingPhoto, testing::Values(1, 3),
+                         test::NamedBy([](int level) { return test::Words("Level", level); }));
 
 struct RefusalCase {
     const char* name;

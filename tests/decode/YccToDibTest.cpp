@@ -186,7 +186,10 @@ INSTANTIATE_TEST_SUITE_P(Values, ConvertFormula,
                                          FormulaCase{255, 0, 0, {1, 255, 97}},
                                          FormulaCase{128, 200, 100, {255, 189, 106}},
                                          FormulaCase{0, 255, 255, {219, 0, 214}},
-                                         FormulaCase{255, 255, 255, {255, 195, 255}}));
+                                         FormulaCase{255, 255, 255, {255, 195, 255}}),
+                         test::NamedBy([](const FormulaCase& c) {
+                             return test::Words("Y", c.y, "C1", c.c1, "C2", c.c2);
+                         }));
 
 TEST(ColourTables, MatchTheRuleTruncatedTowardZero)
 {
@@ -314,7 +317,8 @@ TEST_P(ConvertOrientation, PlacesEveryPixelAndWritesTheHeader)
     EXPECT_TRUE(std::all_of(h + 30, h + 54, [](uint8_t b) { return b == 0; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, ConvertOrientation, testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Codes, ConvertOrientation, testing::Values(0, 1, 2, 3),
+                         test::NamedBy([](int code) { return test::Words("Orientation", code); }));
 
 // The corners as the user sees them: display row 0 is the top, the last bitmap row.
 TEST(ConvertCorners, ShowsStoredCornersWhereExpected)
@@ -433,7 +437,10 @@ TEST_P(ConvertWholeBitmap, MatchesReferenceConversion)
 
 INSTANTIATE_TEST_SUITE_P(PhotoPack, ConvertWholeBitmap,
                          testing::Values(WholeCase{1, 0}, WholeCase{1, 1}, WholeCase{1, 2}, WholeCase{1, 3},
-                                         WholeCase{3, 0}, WholeCase{3, 1}, WholeCase{3, 2}, WholeCase{3, 3}));
+                                         WholeCase{3, 0}, WholeCase{3, 1}, WholeCase{3, 2}, WholeCase{3, 3}),
+                         test::NamedBy([](const WholeCase& c) {
+                             return test::Words("Level", c.level, "Orientation", c.orientation);
+                         }));
 
 } // namespace
 } // namespace mivo

@@ -1,6 +1,7 @@
 // The image document without a window: opening, stepping, caching, saving, and what
 // it reports when something goes wrong.
 #include "CMivoDoc.h"
+#include "CaseNames.h"
 #include "FakePlatform.h"
 #include "HuffmanResiduals.h"
 #include "PackFiles.h"
@@ -36,7 +37,11 @@ protected:
         return path;
     }
 
-    std::vector<uint8_t> Picture() const { return {doc.m_pDib.get(), doc.m_pDib.get() + doc.m_nDibSize}; }
+    std::vector<uint8_t> Picture() const
+    {
+        const std::span<const uint8_t> dib = doc.GetDibImage();
+        return {dib.begin(), dib.end()};
+    }
 
     QByteArray ReadFile(const QString& path) const
     {
@@ -47,10 +52,10 @@ protected:
     // The header and m_sizeDoc agree, and the picture is the one the pack must show.
     void ExpectShows(const testpack::PhotoPack& pack, int level, uint8_t orientation)
     {
-        ASSERT_NE(doc.m_pDib, nullptr);
-        EXPECT_EQ(doc.m_nLevel, level);
-        EXPECT_EQ(GetLe32Signed(doc.m_pDib.get() + kDibWidthField), doc.m_sizeDoc.cx);
-        EXPECT_EQ(GetLe32Signed(doc.m_pDib.get() + kDibHeightField), doc.m_sizeDoc.cy);
+        ASSERT_TRUE(doc.HasPicture());
+        EXPECT_EQ(doc.GetLevel(), level);
+        EXPECT_EQ(GetLe32Signed(doc.GetDibImage().data() + kDibWidthField), doc.GetDocSize().cx);
+        EXPECT_EQ(GetLe32Signed(doc.GetDibImage().data() + kDibHeightField), doc.GetDocSize().cy);
         EXPECT_TRUE(Picture() == ExpectedDib(pack, level, orientation)) << "level " << level;
     }
 
@@ -82,11 +87,11 @@ TEST_P(DocumentOpenTest, OpensAtItsStartingLevel)
     const QString path = Write(QStringLiteral("a.pcd"), pack.bytes);
     ASSERT_TRUE(doc.OnOpenDocument(path));
     EXPECT_TRUE(platform.messages.empty());
-    EXPECT_EQ(doc.m_nMaxLevel, c.maxLevel);
-    EXPECT_EQ(doc.m_sizeDoc, c.size);
+    EXPECT_EQ(doc.GetMaxLevel(), c.maxLevel);
+    EXPECT_EQ(doc.GetDocSize(), c.size);
     ExpectShows(pack, c.level, c.orientation);
     EXPECT_EQ(doc.GetTitle(), QStringLiteral("a.pcd"));
-    EXPECT_EQ(doc.m_szPackPath, QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(doc.GetPathName(), QFileInfo(path).absoluteFilePath());
     EXPECT_EQ(platform.waitDepth, 0);
 }
 
@@ -110,7 +115,7 @@ TEST_F(DocumentTest, StepsOneLevelAtATimeAndStopsAtTheLimits)
     int calls = platform.waitCalls;
     std::vector<uint8_t> before = Picture();
     EXPECT_EQ(doc.LevelUp(), 0);
-    EXPECT_EQ(doc.m_nLevel, 5);
+    EXPECT_EQ(doc.GetLevel(), 5);
     EXPECT_EQ(platform.waitCalls, calls) << "no wait cursor at the limit";
     EXPECT_TRUE(Picture() == before);
 
@@ -121,11 +126,28 @@ TEST_F(DocumentTest, StepsOneLevelAtATimeAndStopsAtTheLimits)
     calls = platform.waitCalls;
     before = Picture();
     EXPECT_EQ(doc.LevelDown(), 0);
-    EXPECT_EQ(doc.m_nLevel, 1);
+    EXPECT_EQ(doc.GetLevel(), 1);
     EXPECT_EQ(platform.waitCalls, calls);
     EXPECT_TRUE(Picture() == before);
     EXPECT_EQ(platform.waitDepth, 0);
     EXPECT_TRUE(platform.messages.empty());
+}
+
+// Every change of the picture is announced once, with the new picture already in place;
+// a step at the limit and an open that fails announce nothing.
+TEST_F(DocumentTest, AnnouncesEachChangeOfThePicture)
+{
+    std::vector<CSize> announced;
+    QObject::connect(&doc, &CMivoDoc::PictureChanged, [&] { announced.push_back(doc.GetDocSize()); });
+    const QString portrait = Write(QStringLiteral("p.pcd"), PhotoPack(2, 1).bytes);
+    ASSERT_TRUE(doc.OnOpenDocument(portrait));
+    EXPECT_EQ(doc.LevelUp(), 0);
+    EXPECT_EQ(doc.LevelDown(), 1);
+    EXPECT_EQ(doc.LevelDown(), 0);
+    EXPECT_FALSE(doc.OnOpenDocument(dir.filePath(QStringLiteral("missing.pcd"))));
+    EXPECT_TRUE(doc.OnOpenDocument(Write(QStringLiteral("bad.pcd"), std::vector<uint8_t>(100))));
+    EXPECT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(announced, (std::vector<CSize>{{256, 384}, {128, 192}, {}, {}}));
 }
 
 TEST_F(DocumentTest, BuildsTheHigherLevelsOncePerPack)
@@ -147,17 +169,17 @@ TEST_F(DocumentTest, BuildsTheHigherLevelsOncePerPack)
     EXPECT_TRUE(platform.messages.empty());
 
     // A new pack reads its own regions into the same plane buffers.
-    const uint8_t* planes4 = doc.m_p4BasePlanes.get();
-    const uint8_t* planes5 = doc.m_p16BasePlanes.get();
+    const uint8_t* planes4 = doc.GetPictureState().m_p4BasePlanes.get();
+    const uint8_t* planes5 = doc.GetPictureState().m_p16BasePlanes.get();
     const auto& second = PhotoPack(5, 0, 2);
     ASSERT_TRUE(doc.OnOpenDocument(Write(QStringLiteral("second.pcd"), second.bytes)));
-    EXPECT_FALSE(doc.m_b4BaseDone);
+    EXPECT_FALSE(doc.GetPictureState().m_b4BaseDone);
     ASSERT_EQ(doc.LevelUp(), 1);
     ExpectShows(second, 4, 0);
     ASSERT_EQ(doc.LevelUp(), 1);
     ExpectShows(second, 5, 0);
-    EXPECT_EQ(doc.m_p4BasePlanes.get(), planes4);
-    EXPECT_EQ(doc.m_p16BasePlanes.get(), planes5);
+    EXPECT_EQ(doc.GetPictureState().m_p4BasePlanes.get(), planes4);
+    EXPECT_EQ(doc.GetPictureState().m_p16BasePlanes.get(), planes5);
 }
 
 struct SaveCase {
@@ -180,11 +202,11 @@ TEST_P(DocumentSaveTest, SaveWritesThePictureByteForByte)
     const auto& pack = PhotoPack(5, c.orientation);
     const QString packPath = Write(QStringLiteral("a.pcd"), pack.bytes);
     ASSERT_TRUE(doc.OnOpenDocument(packPath));
-    while (doc.m_nLevel < c.level)
+    while (doc.GetLevel() < c.level)
         ASSERT_EQ(doc.LevelUp(), 1);
-    while (doc.m_nLevel > c.level)
+    while (doc.GetLevel() > c.level)
         ASSERT_EQ(doc.LevelDown(), 1);
-    EXPECT_EQ(doc.m_sizeDoc, c.size);
+    EXPECT_EQ(doc.GetDocSize(), c.size);
 
     const QString target = dir.filePath(QStringLiteral("out.bmp"));
     ASSERT_TRUE(test::WriteFile(target, {1, 2, 3})); // an older file is replaced whole
@@ -301,8 +323,8 @@ TEST_P(DocumentInvalidTest, InvalidPackOverValidOneLeavesNoPicture)
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(platform.messages[0].text, QStringLiteral("File Invalid %1").arg(c.code));
     EXPECT_EQ(platform.messages[0].icon, MessageIcon::Information);
-    EXPECT_EQ(doc.m_pDib, nullptr);
-    EXPECT_EQ(doc.m_sizeDoc, CSize{});
+    EXPECT_FALSE(doc.HasPicture());
+    EXPECT_EQ(doc.GetDocSize(), CSize{});
     EXPECT_EQ(doc.GetTitle(), QStringLiteral("bad.pcd"));
     EXPECT_EQ(doc.LevelUp(), 0);
     doc.OnFileSave();
@@ -313,11 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Packs, DocumentInvalidTest,
                          ::testing::Values(InvalidCase{"short", 45055, 0, 0, 1},
                                            InvalidCase{"signature", 0, kSignatureOffset, 'X', 4},
                                            InvalidCase{"signature end", 0, kSignatureOffset + 7, 1, 5}),
-                         [](const auto& c) {
-                             std::string name = c.param.name;
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+                         test::CaseName());
 
 TEST_F(DocumentTest, FailedOpenKeepsTheOldPackAndItsPath)
 {
@@ -331,7 +349,7 @@ TEST_F(DocumentTest, FailedOpenKeepsTheOldPackAndItsPath)
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_TRUE(platform.messages[0].text.startsWith(QStringLiteral("Cannot open ") + missing))
         << platform.messages[0].text.toStdString();
-    EXPECT_EQ(doc.m_szPackPath, QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(doc.GetPathName(), QFileInfo(path).absoluteFilePath());
     EXPECT_EQ(doc.GetTitle(), QStringLiteral("a.pcd"));
     EXPECT_TRUE(Picture() == before);
     // The residual data still comes from the pack that is shown.
@@ -354,7 +372,7 @@ TEST_P(DocumentResidualFailureTest, FailedResidualReadGoesBackToTheLevelItHad)
     const QString path = Write(QStringLiteral("a.pcd"), pack.bytes);
     ASSERT_TRUE(doc.OnOpenDocument(path));
     const std::vector<uint8_t> before = Picture();
-    const CSize sizeBefore = doc.m_sizeDoc;
+    const CSize sizeBefore = doc.GetDocSize();
     if (GetParam() == Damage::Removed) {
         ASSERT_TRUE(QFile::remove(path)) << "";
     } else {
@@ -369,8 +387,8 @@ TEST_P(DocumentResidualFailureTest, FailedResidualReadGoesBackToTheLevelItHad)
     EXPECT_TRUE(platform.messages[0].text.contains(QString::fromStdString(DescribeDecodeStatus(status))))
         << platform.messages[0].text.toStdString();
     EXPECT_EQ(platform.messages[0].icon, MessageIcon::Warning);
-    EXPECT_EQ(doc.m_nLevel, 3);
-    EXPECT_EQ(doc.m_sizeDoc, sizeBefore);
+    EXPECT_EQ(doc.GetLevel(), 3);
+    EXPECT_EQ(doc.GetDocSize(), sizeBefore);
     EXPECT_TRUE(Picture() == before);
     EXPECT_EQ(platform.waitDepth, 0);
 
@@ -401,9 +419,9 @@ TEST_F(DocumentTest, NewDocumentFreesThePicture)
 {
     ASSERT_TRUE(doc.OnOpenDocument(Write(QStringLiteral("a.pcd"), PhotoPack(3).bytes)));
     ASSERT_TRUE(doc.OnNewDocument());
-    EXPECT_EQ(doc.m_pDib, nullptr);
-    EXPECT_EQ(doc.m_pFileBuf, nullptr);
-    EXPECT_EQ(doc.m_sizeDoc, CSize{});
+    EXPECT_FALSE(doc.HasPicture());
+    EXPECT_EQ(doc.GetPictureState().m_pFileBuf, nullptr);
+    EXPECT_EQ(doc.GetDocSize(), CSize{});
     EXPECT_EQ(doc.GetTitle(), QStringLiteral("mivo"));
     EXPECT_EQ(doc.LevelUp(), 0);
     EXPECT_EQ(doc.LevelDown(), 0);

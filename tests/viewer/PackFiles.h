@@ -36,14 +36,12 @@ inline bool WriteFile(const QString& path, const std::vector<uint8_t>& bytes)
 // The DibImage that a level of the pack must turn into.
 inline std::vector<uint8_t> ExpectedDib(const testpack::PhotoPack& pack, int level, uint8_t orientation)
 {
-    const LevelSize stored = LevelStoredSize(level);
-    const bool turned = (orientation & 1) != 0;
-    const int32_t width = turned ? stored.height : stored.width;
-    const int32_t height = turned ? stored.width : stored.height;
+    const auto [width, height] = LevelDisplayedSize(level, orientation);
     std::vector<uint8_t> dib(static_cast<size_t>(DibSize(width, height)));
     const auto& planes = pack.expected[static_cast<size_t>(level)].bytes;
-    ConvertYccToDib(planes.data(), static_cast<int32_t>(planes.size()), orientation, width, height, dib.data(),
-                    static_cast<int32_t>(dib.size()), kDibPixelOffset, DibStride(width));
+    if (!ConvertYccToDib(planes.data(), static_cast<int32_t>(planes.size()), orientation, width, height, dib.data(),
+                         static_cast<int32_t>(dib.size()), kDibPixelOffset, DibStride(width)))
+        return {};
     return dib;
 }
 

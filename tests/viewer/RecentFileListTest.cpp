@@ -1,4 +1,5 @@
 // The recent-file list, its menu texts and the INI profile it lives in.
+#include "CaseNames.h"
 #include "ProfileFile.h"
 #include "RecentFileList.h"
 
@@ -39,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AbbreviateCase{"/home/user/pictures/summer-holiday/beach.pcd", "/home/.../beach.pcd"},
                       AbbreviateCase{"/srv/a-very-long-file-name-of-a-pack-1.pcd", "a-very-long-file-name-of-a-..."},
                       AbbreviateCase{"relative/folder/and/more/folders/x.pcd", "relative/.../folders/x.pcd"}),
-    [](const auto& c) { return "Case" + std::to_string(c.index); });
+    test::NamedBy([](const AbbreviateCase& c) { return c.path; }));
 
 TEST(RecentFileList, KeepsTheNewestFourWithoutDuplicates)
 {

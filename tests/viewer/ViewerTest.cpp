@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -69,6 +70,7 @@ private slots:
     void doubleClickStepsOnce_data();
     void doubleClickStepsOnce();
     void scrollsOverTheWholePicture();
+    void scrollRangeFollowsEveryLevelChange();
     void newDocumentClearsTheView();
     void commands_data();
     void commands();
@@ -78,6 +80,7 @@ private slots:
     void barsShowAndHideWithCheckMarks();
     void openDialogOpensThePack();
     void recentFilesAcrossRestart();
+    void recentFilePlaceholderWhenTheListIsEmpty();
     void droppedPacksLeaveTheLastOpen();
     void aboutBox_data();
     void aboutBox();
@@ -94,6 +97,7 @@ private:
     QString Pane(int index) const { return Frame()->GetStatusBar()->GetPaneText(index); }
     void Paint() const { View()->viewport()->repaint(); }
     QString PackPath(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QStringList RecentFileMenu() const;
 
     QTemporaryDir m_dir;
     test::FakePlatform m_platform;
@@ -136,11 +140,31 @@ bool ViewerTest::Start(const QStringList& args)
     return QTest::qWaitForWindowExposed(Frame());
 }
 
+// Opens the File menu as the user would and reads the paths of its numbered entries;
+// the placeholder counts as none.
+QStringList ViewerTest::RecentFileMenu() const
+{
+    QMenu* file = Frame()->menuBar()->actions().constFirst()->menu();
+    file->popup(Frame()->mapToGlobal(QPoint(0, 0)));
+    QStringList paths;
+    for (const QAction* action : file->actions()) {
+        const QString text = action->text();
+        if (text.size() > 3 && text.startsWith(QLatin1Char('&')) && text[1].isDigit() && text[2] == QLatin1Char(' ') &&
+            action->isEnabled()) {
+            const int index = text[1].digitValue() - 1;
+            const QString path = m_app->GetRecentFileList()->Entries().value(index);
+            paths << (text.mid(3) == AbbreviatePath(path, 30) ? path : QStringLiteral("?") + text);
+        }
+    }
+    file->hide();
+    return paths;
+}
+
 void ViewerTest::startsEmpty()
 {
     QVERIFY(Start({}));
     QCOMPARE(Frame()->windowTitle(), QStringLiteral("mivo - MIVO"));
-    QVERIFY(Doc()->m_pDib == nullptr);
+    QVERIFY(!Doc()->HasPicture());
     Paint();
     QCOMPARE(Frame()->GetStatusBar()->GetCount(), 3);
     QCOMPARE(Pane(1), QString());
@@ -180,8 +204,8 @@ void ViewerTest::commandLineTail()
         return;
     }
     QCOMPARE(Frame()->windowTitle(), caption);
-    QVERIFY(Doc()->m_pDib != nullptr);
-    QCOMPARE(Doc()->m_szPackPath, m_dir.filePath(QStringLiteral("with blanks/my pack.pcd")));
+    QVERIFY(Doc()->HasPicture());
+    QCOMPARE(Doc()->GetPathName(), m_dir.filePath(QStringLiteral("with blanks/my pack.pcd")));
 }
 
 void ViewerTest::statusTexts_data()
@@ -234,14 +258,14 @@ void ViewerTest::clicksAtTheLimits()
         QTest::mouseClick(viewport, Qt::MouseButton(button), {}, QPoint(20, 20));
         QTRY_VERIFY(paints.count > before);
     }
-    QCOMPARE(Doc()->m_nLevel, limit);
+    QCOMPARE(Doc()->GetLevel(), limit);
     const QString text = Pane(1);
     QCoreApplication::processEvents();
     const int before = paints.count;
     QTest::mouseClick(viewport, Qt::MouseButton(button), {}, QPoint(20, 20));
     QCoreApplication::processEvents();
     QCOMPARE(paints.count, before);
-    QCOMPARE(Doc()->m_nLevel, limit);
+    QCOMPARE(Doc()->GetLevel(), limit);
     QCOMPARE(Pane(1), text);
     QVERIFY(m_platform.messages.empty());
 }
@@ -267,7 +291,7 @@ void ViewerTest::doubleClickStepsOnce()
             QTest::mouseDClick(viewport, button, {}, at);
             QTest::mouseRelease(viewport, button, {}, at);
         }
-        QCOMPARE(Doc()->m_nLevel, level);
+        QCOMPARE(Doc()->GetLevel(), level);
     }
 }
 
@@ -277,7 +301,7 @@ void ViewerTest::scrollsOverTheWholePicture()
     Frame()->resize(900, 700);
     QTest::mouseClick(View()->viewport(), Qt::LeftButton);
     QTest::mouseClick(View()->viewport(), Qt::LeftButton);
-    QCOMPARE(Doc()->m_nLevel, 5);
+    QCOMPARE(Doc()->GetLevel(), 5);
     Paint();
     QCOMPARE(View()->GetTotalSize(), QSize(3072, 2048));
     QCoreApplication::processEvents();
@@ -291,12 +315,24 @@ void ViewerTest::scrollsOverTheWholePicture()
     const QImage::Format format = shown.format();
     QVERIFY(format != QImage::Format_Invalid);
     const QPoint scroll = View()->GetScrollPosition();
-    const uint8_t* dib = Doc()->m_pDib.get();
+    const uint8_t* dib = Doc()->GetDibImage().data();
     for (const QPoint p : {QPoint(0, 0), QPoint(visible.width() - 1, visible.height() - 1)}) {
         const int x = scroll.x() + p.x();
         const int y = scroll.y() + p.y();
         const uint8_t* px = dib + 54 + static_cast<int64_t>(2047 - y) * 3072 * 3 + x * 3;
         QCOMPARE(shown.pixelColor(p * shown.devicePixelRatio()), QColor(px[2], px[1], px[0]));
+    }
+}
+
+void ViewerTest::scrollRangeFollowsEveryLevelChange()
+{
+    QVERIFY(Start({PackPath("landscape.pcd")}));
+    QCOMPARE(View()->GetTotalSize(), QSize(768, 512));
+    for (const auto& [button, size] : {std::pair{Qt::LeftButton, QSize(1536, 1024)},
+                                       std::pair{Qt::LeftButton, QSize(3072, 2048)},
+                                       std::pair{Qt::RightButton, QSize(1536, 1024)}}) {
+        QTest::mouseClick(View()->viewport(), button);
+        QCOMPARE(View()->GetTotalSize(), size); // before any paint
     }
 }
 
@@ -312,7 +348,7 @@ void ViewerTest::newDocumentClearsTheView()
     QCOMPARE(Pane(2), QString());
     QCOMPARE(View()->GetTotalSize(), QSize(100, 100));
     QTest::mouseClick(View()->viewport(), Qt::LeftButton);
-    QVERIFY(Doc()->m_pDib == nullptr);
+    QVERIFY(!Doc()->HasPicture());
     QVERIFY(m_platform.messages.empty());
 }
 
@@ -348,7 +384,7 @@ void ViewerTest::commands_data()
                                 << "Display instructions about how to use help";
     QTest::newRow("About") << ID_APP_ABOUT << "&About Mivo..." << true << true
                            << "Display program information and version number";
-    QTest::newRow("Conv") << ID_CONV << "&Conv" << false << false << "";
+    QTest::newRow("Conv") << ID_CONV << "&Conv" << true << false << "";
     QTest::newRow("context help") << ID_CONTEXT_HELP << "Help" << true << true
                                   << "Display help for clicked on buttons, menus and windows";
 }
@@ -384,7 +420,7 @@ void ViewerTest::contextHelpStaysEnabledAndDoesNothing()
     QVERIFY(help->isEnabled());
     QVERIFY(!help->isChecked());
     QVERIFY(m_platform.messages.empty());
-    QCOMPARE(Doc()->m_nLevel, 3);
+    QCOMPARE(Doc()->GetLevel(), 3);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -396,7 +432,6 @@ void ViewerTest::keys_data()
     QTest::addColumn<int>("saveAsked");
     QTest::addColumn<int>("openAsked");
     QTest::newRow("Ctrl+X quits") << int(Qt::Key_X) << true << "base.pcd - MIVO" << 0 << 0;
-    QTest::newRow("Ctrl+C is Conv, which has no handler yet") << int(Qt::Key_C) << false << "base.pcd - MIVO" << 0 << 0;
     QTest::newRow("Ctrl+N") << int(Qt::Key_N) << false << "mivo - MIVO" << 0 << 0;
     QTest::newRow("Ctrl+O") << int(Qt::Key_O) << false << "base.pcd - MIVO" << 0 << 1;
     QTest::newRow("Ctrl+S") << int(Qt::Key_S) << false << "base.pcd - MIVO" << 1 << 0;
@@ -449,7 +484,7 @@ void ViewerTest::openDialogOpensThePack()
     Frame()->FindAction(ID_FILE_OPEN)->trigger();
     QCOMPARE(m_platform.lastOpenFilter, QStringLiteral("pcd File (*.pcd)"));
     QCOMPARE(Frame()->windowTitle(), QStringLiteral("portrait.pcd - MIVO"));
-    QCOMPARE(Doc()->m_nLevel, 2);
+    QCOMPARE(Doc()->GetLevel(), 2);
 }
 
 void ViewerTest::recentFilesAcrossRestart()
@@ -473,26 +508,47 @@ void ViewerTest::recentFilesAcrossRestart()
              qPrintable(text));
     QCOMPARE(QFileInfo(profilePath).fileName(), QStringLiteral("mivo.INI"));
 
-    Frame()->UpdateRecentFileMenu();
+    // The numbered entries are in the File menu from the start, in place of the
+    // placeholder, before any pack has been opened.
+    const QStringList start{recent(5), recent(4), recent(3), recent(2)};
+    QCOMPARE(RecentFileMenu(), start);
     for (int i = 0; i < 4; ++i) {
         QAction* entry = Frame()->FindAction(ID_FILE_MRU_FILE1 + i);
         QVERIFY(entry);
         QVERIFY(entry->isEnabled());
-        QCOMPARE(entry->text(), QStringLiteral("&%1 %2").arg(i + 1).arg(AbbreviatePath(recent(5 - i), 30)));
         QVERIFY(entry->text().size() <= 3 + 30);
     }
     QVERIFY(Frame()->FindAction(ID_FILE_MRU_FILE1 + 4) == nullptr);
 
     // Choosing an entry opens it and moves it to the top; one that is gone leaves the list.
+    // The menu shows each change the next time it opens.
     Frame()->FindAction(ID_FILE_MRU_FILE1 + 2)->trigger();
-    QCOMPARE(Doc()->m_szPackPath, recent(3));
-    QCOMPARE(m_app->GetRecentFileList()->Entries().first(), recent(3));
+    QCOMPARE(Doc()->GetPathName(), recent(3));
+    QCOMPARE(RecentFileMenu(), (QStringList{recent(3), recent(5), recent(4), recent(2)}));
     QVERIFY(QFile::rename(recent(2), recent(2) + QStringLiteral(".gone")));
     Frame()->FindAction(ID_FILE_MRU_FILE1 + 3)->trigger();
     QVERIFY(QFile::rename(recent(2) + QStringLiteral(".gone"), recent(2)));
     QCOMPARE(m_platform.messages.size(), 1u);
     QCOMPARE(m_app->GetRecentFileList()->Entries(), (QStringList{recent(3), recent(5), recent(4)}));
-    QCOMPARE(Doc()->m_szPackPath, recent(3));
+    QCOMPARE(RecentFileMenu(), (QStringList{recent(3), recent(5), recent(4)}));
+    QCOMPARE(Doc()->GetPathName(), recent(3));
+}
+
+void ViewerTest::recentFilePlaceholderWhenTheListIsEmpty()
+{
+    // A list that empties while the viewer runs brings the greyed placeholder back.
+    QVERIFY(Start({}));
+    const QString gone = PackPath("gone.pcd");
+    QVERIFY(test::WriteFile(gone, test::PhotoPack(1).bytes));
+    QVERIFY(m_app->OpenDocumentFile(gone));
+    QCOMPARE(RecentFileMenu(), QStringList{gone});
+    QVERIFY(QFile::remove(gone));
+    Frame()->FindAction(ID_FILE_MRU_FILE1)->trigger();
+    QCOMPARE(m_platform.messages.size(), 1u);
+    QCOMPARE(RecentFileMenu(), QStringList{});
+    QAction* placeholder = Frame()->FindAction(ID_FILE_MRU_FILE1);
+    QCOMPARE(placeholder->text(), QStringLiteral("Recent File"));
+    QVERIFY(!placeholder->isEnabled());
 }
 
 void ViewerTest::droppedPacksLeaveTheLastOpen()
@@ -508,7 +564,7 @@ void ViewerTest::droppedPacksLeaveTheLastOpen()
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Frame(), &drop);
     QCOMPARE(Frame()->windowTitle(), QStringLiteral("base.pcd - MIVO"));
-    QCOMPARE(Doc()->m_szPackPath, PackPath("base.pcd"));
+    QCOMPARE(Doc()->GetPathName(), PackPath("base.pcd"));
     QCOMPARE(m_app->GetRecentFileList()->Entries(),
              (QStringList{PackPath("base.pcd"), PackPath("portrait.pcd"), PackPath("landscape.pcd")}));
 }
@@ -606,7 +662,7 @@ void ViewerTest::blit()
     target.fill(untouched);
     {
         QPainter painter(&target);
-        SetDIBitsToDevice(painter, dib, exposed);
+        DrawDibAsImage(painter, dib, exposed);
     }
     const QRect painted = draws ? exposed.intersected(QRect(0, 0, kWidth, kHeight)) : QRect();
     for (int y = 0; y < target.height(); ++y) {

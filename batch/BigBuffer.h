@@ -1,0 +1,37 @@
+// A grow-only buffer for pictures and their compressed forms, on transparent huge pages
+// where the system offers them: one fault then maps 2 MiB instead of 4 KiB. Small pages
+// suit a buffer that is mostly left untouched.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mivo {
+
+class BigBuffer {
+public:
+    enum class Pages { Huge, Small };
+    explicit BigBuffer(Pages pages = Pages::Huge) : m_pages(pages) {}
+    ~BigBuffer();
+    BigBuffer(const BigBuffer&) = delete;
+    BigBuffer& operator=(const BigBuffer&) = delete;
+
+    // Makes room for size bytes when there is less; the old contents are not kept.
+    // Throws std::bad_alloc.
+    void Grow(size_t size);
+    uint8_t* Data() const { return m_data; }
+    size_t Capacity() const { return m_capacity; }
+
+private:
+    void Release();
+    uint8_t* m_data = nullptr;
+    size_t m_capacity = 0;
+    size_t m_mapped = 0;
+    Pages m_pages;
+};
+
+// Asks for huge pages on the whole 2 MiB pages inside [data, data + size), before they
+// are first touched. Does nothing where the system has no such pages.
+void AdviseHugePages(void* data, size_t size);
+
+} // namespace mivo

@@ -1,0 +1,356 @@
+// Finding the final block of a deflate stream (RFC 1951) means walking every code of
+// the stream, since blocks are not byte-aligned. The walk decodes codes only; it writes
+// no output.
+#include "DeflateSplice.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace mivo {
+namespace {
+
+constexpr int kMaxCodeBits = 15;
+
+// Reads LSB first, as deflate packs its bits. Bits past the end read as 0; a read that
+// goes past the end is noticed by Overrun.
+class BitReader {
+public:
+    BitReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+
+    // At least 56 bits in the buffer afterwards.
+    void Refill()
+    {
+        if (m_next + 8 <= m_size) {
+            uint64_t word;
+            std::memcpy(&word, m_data + m_next, 8);
+            m_buffer |= word << m_count;
+            m_next += static_cast<size_t>((63 - m_count) >> 3);
+            m_count |= 56;
+            return;
+        }
+        while (m_count <= 56) {
+            if (m_next < m_size)
+                m_buffer |= static_cast<uint64_t>(m_data[m_next]) << m_count;
+            ++m_next;
+            m_count += 8;
+        }
+    }
+    // count <= 56 after a Refill.
+    uint32_t Peek(int count) const { return static_cast<uint32_t>(m_buffer & ((uint64_t{1} << count) - 1)); }
+    void Drop(int count)
+    {
+        m_buffer >>= count;
+        m_count -= count;
+    }
+    uint32_t Read(int count)
+    {
+        Refill();
+        const uint32_t v = Peek(count);
+        Drop(count);
+        return v;
+    }
+    // Bits taken so far.
+    size_t Position() const { return 8 * m_next - static_cast<size_t>(m_count); }
+    bool Overrun() const { return Position() > 8 * m_size; }
+    void AlignToByte() { Drop(m_count & 7); }
+    // Skips whole bytes after AlignToByte.
+    bool SkipBytes(size_t count)
+    {
+        const size_t target = Position() / 8 + count;
+        if (target > m_size)
+            return false;
+        m_next = target;
+        m_buffer = 0;
+        m_count = 0;
+        return true;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_next = 0; // next byte to load
+    uint64_t m_buffer = 0;
+    int m_count = 0;
+};
+
+// A canonical Huffman code: a table indexed by the next kTableBits bits settles the
+// short codes, which are nearly all of them; longer ones are walked bit by bit.
+class HuffmanDecoder {
+public:
+    static constexpr int kTableBits = 10;
+
+    // False for an over-subscribed set of lengths. An incomplete one is allowed (a
+    // stream may use a single distance code); a code it lacks fails to decode.
+    bool Build(const uint8_t* lengths, int count)
+    {
+        m_counts.fill(0);
+        for (int s = 0; s < count; ++s)
+            ++m_counts[lengths[s]];
+        m_counts[0] = 0;
+        int left = 1;
+        for (int len = 1; len <= kMaxCodeBits; ++len) {
+            left = 2 * left - m_counts[len];
+            if (left < 0)
+                return false;
+        }
+        std::array<uint16_t, kMaxCodeBits + 2> offsets{};
+        for (int len = 1; len <= kMaxCodeBits; ++len)
+            offsets[len + 1] = static_cast<uint16_t>(offsets[len] + m_counts[len]);
+        for (int s = 0; s < count; ++s)
+            if (lengths[s] != 0)
+                m_sorted[offsets[lengths[s]]++] = static_cast<uint16_t>(s);
+
+        m_table.fill(0);
+        uint32_t code = 0;
+        int index = 0;
+        for (int len = 1; len <= kTableBits; ++len) {
+            for (int k = 0; k < m_counts[len]; ++k, ++code, ++index) {
+                uint32_t reversed = 0;
+                for (int b = 0; b < len; ++b)
+                    reversed |= ((code >> b) & 1u) << (len - 1 - b);
+                const auto entry = static_cast<uint16_t>(m_sorted[index] << 4 | len);
+                for (uint32_t i = reversed; i < m_table.size(); i += 1u << len)
+                    m_table[i] = entry;
+            }
+            code <<= 1;
+        }
+        return true;
+    }
+
+    // For the literals of a block: how many bits the literal codes at the front of the
+    // next kRunBits take together; 0 where the first is not a literal settled by the
+    // table. Walking literals is most of the work, each lookup waiting for the one
+    // before, and photos filtered for PNG are mostly short codes.
+    static constexpr int kRunBits = 12;
+    void BuildLiteralRuns()
+    {
+        constexpr uint32_t kMask = (1u << kTableBits) - 1;
+        for (uint32_t i = 0; i < m_runs.size(); ++i) {
+            int used = 0;
+            for (;;) {
+                const uint16_t e = m_table[(i >> used) & kMask];
+                const int len = e & 15;
+                if (e == 0 || (e >> 4) >= 256 || used + len > kRunBits)
+                    break;
+                used += len;
+            }
+            m_runs[i] = static_cast<uint8_t>(used);
+        }
+    }
+    // Bits of the literals at the front of the next kRunBits, or 0.
+    int LiteralRun(const BitReader& in) const { return m_runs[in.Peek(kRunBits)]; }
+
+    // The next symbol, or -1. The reader must have been refilled.
+    int Decode(BitReader& in) const
+    {
+        const uint16_t entry = m_table[in.Peek(kTableBits)];
+        if (entry != 0) {
+            in.Drop(entry & 15);
+            return entry >> 4;
+        }
+        // Canonical decoding of a longer code, one bit at a time.
+        const uint32_t bits = in.Peek(kMaxCodeBits);
+        int code = 0, first = 0, index = 0;
+        for (int len = 1; len <= kMaxCodeBits; ++len) {
+            code |= static_cast<int>((bits >> (len - 1)) & 1u);
+            const int n = m_counts[len];
+            if (code - first < n) {
+                in.Drop(len);
+                return m_sorted[static_cast<size_t>(index + code - first)];
+            }
+            index += n;
+            first = (first + n) << 1;
+            code <<= 1;
+        }
+        return -1;
+    }
+
+private:
+    std::array<uint16_t, size_t{1} << kTableBits> m_table{};
+    std::array<int, kMaxCodeBits + 1> m_counts{};
+    std::array<uint16_t, 288> m_sorted{};
+    std::array<uint8_t, size_t{1} << kRunBits> m_runs{};
+};
+
+constexpr std::array<uint8_t, 29> kLengthExtraBits = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<uint8_t, 30> kDistanceExtraBits = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,
+                                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::array<uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
+                                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+bool ReadDynamicCodes(BitReader& in, HuffmanDecoder& literals, HuffmanDecoder& distances)
+{
+    const uint32_t hlit = in.Read(5), hdist = in.Read(5), hclen = in.Read(4);
+    const int literalCount = static_cast<int>(hlit) + 257;
+    const int distanceCount = static_cast<int>(hdist) + 1;
+    std::array<uint8_t, 19> codeLengthLengths{};
+    for (uint32_t i = 0; i < hclen + 4; ++i) {
+        codeLengthLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(in.Read(3));
+    }
+    HuffmanDecoder codeLengths;
+    if (!codeLengths.Build(codeLengthLengths.data(), 19))
+        return false;
+    std::array<uint8_t, 288 + 32> lengths{};
+    const int total = literalCount + distanceCount;
+    for (int i = 0; i < total;) {
+        in.Refill();
+        const int symbol = codeLengths.Decode(in);
+        if (symbol < 0 || in.Overrun())
+            return false;
+        if (symbol < 16) {
+            lengths[static_cast<size_t>(i++)] = static_cast<uint8_t>(symbol);
+            continue;
+        }
+        int repeat = 0;
+        uint8_t value = 0;
+        if (symbol == 16) {
+            if (i == 0)
+                return false;
+            value = lengths[static_cast<size_t>(i - 1)];
+            repeat = 3 + static_cast<int>(in.Read(2));
+        } else if (symbol == 17) {
+            repeat = 3 + static_cast<int>(in.Read(3));
+        } else {
+            repeat = 11 + static_cast<int>(in.Read(7));
+        }
+        if (i + repeat > total)
+            return false;
+        for (; repeat > 0; --repeat)
+            lengths[static_cast<size_t>(i++)] = value;
+    }
+    if (lengths[256] == 0 || in.Overrun())
+        return false; // no end-of-block code
+    if (!literals.Build(lengths.data(), literalCount) || !distances.Build(lengths.data() + literalCount, distanceCount))
+        return false;
+    literals.BuildLiteralRuns();
+    return true;
+}
+
+void FixedCodes(HuffmanDecoder& literals, HuffmanDecoder& distances)
+{
+    std::array<uint8_t, 288> lengths{};
+    std::fill(lengths.begin(), lengths.begin() + 144, uint8_t{8});
+    std::fill(lengths.begin() + 144, lengths.begin() + 256, uint8_t{9});
+    std::fill(lengths.begin() + 256, lengths.begin() + 280, uint8_t{7});
+    std::fill(lengths.begin() + 280, lengths.end(), uint8_t{8});
+    literals.Build(lengths.data(), 288);
+    literals.BuildLiteralRuns();
+    std::array<uint8_t, 30> distanceLengths;
+    distanceLengths.fill(5);
+    distances.Build(distanceLengths.data(), 30);
+}
+
+inline bool WalkCodesLocal(BitReader& in, const HuffmanDecoder& literals, const HuffmanDecoder& distances)
+{
+    for (;;) {
+        // 56 bits hold four runs of literals (12 bits at most each), or one match (at most
+        // 48 bits).
+        in.Refill();
+        if (in.Overrun())
+            return false;
+        int run = literals.LiteralRun(in);
+        if (run != 0) {
+            in.Drop(run);
+            run = literals.LiteralRun(in);
+            if (run != 0) {
+                in.Drop(run);
+                run = literals.LiteralRun(in);
+                if (run != 0) {
+                    in.Drop(run);
+                    run = literals.LiteralRun(in);
+                    if (run != 0) {
+                        in.Drop(run);
+                        continue;
+                    }
+                }
+            }
+            in.Refill();
+        }
+        const int symbol = literals.Decode(in);
+        if (symbol < 256) {
+            if (symbol < 0)
+                return false;
+            continue;
+        }
+        if (symbol == 256)
+            return !in.Overrun();
+        if (symbol > 285)
+            return false;
+        in.Refill();
+        in.Drop(kLengthExtraBits[static_cast<size_t>(symbol - 257)]);
+        const int distance = distances.Decode(in);
+        if (distance < 0 || distance > 29)
+            return false;
+        in.Drop(kDistanceExtraBits[static_cast<size_t>(distance)]);
+        if (in.Overrun())
+            return false;
+    }
+}
+
+// The reader is copied in and out: a local one stays in registers, where one behind a
+// reference would be reloaded after every table load (byte loads may alias it).
+bool WalkCodes(BitReader& reader, const HuffmanDecoder& literals, const HuffmanDecoder& distances)
+{
+    BitReader in = reader;
+    const bool ok = WalkCodesLocal(in, literals, distances);
+    reader = in;
+    return ok;
+}
+
+} // namespace
+
+size_t OpenDeflateStreamEnd(uint8_t* stream, size_t size)
+{
+    BitReader in(stream, size);
+    HuffmanDecoder literals, distances;
+    size_t finalHeader = 0;
+    for (bool final = false; !final;) {
+        finalHeader = in.Position();
+        const uint32_t header = in.Read(3);
+        if (in.Overrun())
+            return 0;
+        final = (header & 1) != 0;
+        switch (header >> 1) {
+        case 0: {
+            in.AlignToByte();
+            const uint32_t len = in.Read(16), nlen = in.Read(16);
+            if (in.Overrun() || (len ^ nlen) != 0xFFFF || !in.SkipBytes(len))
+                return 0;
+            break;
+        }
+        case 1:
+            FixedCodes(literals, distances);
+            if (!WalkCodes(in, literals, distances))
+                return 0;
+            break;
+        case 2:
+            if (!ReadDynamicCodes(in, literals, distances) || !WalkCodes(in, literals, distances))
+                return 0;
+            break;
+        default: return 0;
+        }
+    }
+    const size_t end = in.Position();
+    if ((end + 7) / 8 != size)
+        return 0; // bytes after the stream
+
+    stream[finalHeader / 8] &= static_cast<uint8_t>(~(1u << (finalHeader % 8)));
+    const unsigned used = end % 8;
+    if (used != 0)
+        stream[size - 1] &= static_cast<uint8_t>((1u << used) - 1);
+    // An empty stored block: three header bits of 0, then to the byte boundary, then
+    // LEN 0 and NLEN 0xFFFF. The header fits in what is left of the last byte when at
+    // least three bits are.
+    size_t n = size;
+    if (used == 0 || used > 5)
+        stream[n++] = 0;
+    stream[n++] = 0;
+    stream[n++] = 0;
+    stream[n++] = 0xFF;
+    stream[n++] = 0xFF;
+    return n;
+}
+
+} // namespace mivo

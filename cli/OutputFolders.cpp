@@ -1,0 +1,113 @@
+// mkdir -p, the case probe and the stale temporaries.
+#include "OutputFolders.h"
+
+#include "OutputFile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mivo::cli {
+
+namespace {
+
+// Temporaries younger than this may belong to a run that is still writing them.
+constexpr std::chrono::seconds kStaleAge{60};
+constexpr mode_t kNewFolderMode = 0777; // narrowed by the umask
+
+std::string SwapCase(std::string name)
+{
+    for (char& c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        c = static_cast<char>(std::islower(u) ? std::toupper(u) : std::tolower(u));
+    }
+    return name;
+}
+
+bool HasLetter(const std::string& name)
+{
+    for (const char c : name)
+        if (std::isalpha(static_cast<unsigned char>(c)))
+            return true;
+    return false;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+bool MakeFolders(const std::string& path, std::string& error)
+{
+    if (path.empty())
+        return true;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        error = path + ": not a folder";
+        return false;
+    }
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const size_t slash = trimmed.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(trimmed.substr(0, slash), error))
+        return false;
+    if (::mkdir(path.c_str(), kNewFolderMode) != 0 && errno != EEXIST) {
+        error = "cannot make the folder " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool FoldsLetterCase(const std::string& folder, bool mayWrite)
+{
+    const std::string dirPath = folder.empty() ? "." : folder;
+    const std::string prefix = folder.empty() ? "" : (folder.back() == '/' ? folder : folder + "/");
+    if (DIR* dir = ::opendir(dirPath.c_str())) {
+        std::string sample;
+        while (const dirent* e = ::readdir(dir)) {
+            if (HasLetter(e->d_name)) {
+                sample = e->d_name;
+                break;
+            }
+        }
+        ::closedir(dir);
+        if (!sample.empty())
+            return SameFile(prefix + sample, prefix + SwapCase(sample));
+    }
+    if (!mayWrite)
+        return false;
+    const std::string probe = prefix + ".mivo-case-probe-" + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    const bool folds = SameFile(probe, prefix + SwapCase(probe.substr(prefix.size())));
+    ::unlink(probe.c_str());
+    return folds;
+}
+
+bool OutputFolders::Prepare(const std::string& folder, std::string& error)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_ready.count(folder) != 0)
+        return true;
+    if (!MakeFolders(folder, error))
+        return false;
+    RemoveStaleTemporaries(folder, kStaleAge);
+    m_ready.insert(folder);
+    return true;
+}
+
+} // namespace mivo::cli

@@ -1,0 +1,49 @@
+// What the arguments of a run stand for: packs given one by one, folders of packs, and
+// disc images, each pack with the folder its output goes to.
+#pragma once
+
+#include "Console.h"
+#include "PackFile.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mivo::cli {
+
+// A disc image a run reads packs from, shared by the workers.
+class DiscSource {
+public:
+    virtual ~DiscSource() = default;
+    // The pack at index of the files listed when the image was gathered; null, with
+    // error set, when it cannot be read. Safe on any thread.
+    virtual std::unique_ptr<PackFile> OpenFile(size_t index, std::string& error) const = 0;
+};
+
+struct PackItem {
+    std::string name;         // in lines: the path, or IMAGE/PATH/ON/DISC
+    std::string path;         // on disk; empty for a pack inside a disc image
+    std::string fileName;     // the pack's own file name, which its output is named after
+    std::string outputFolder; // under the destination: "" or "disc1996/PHOTO_CD/IMAGES"
+    int disc = -1;            // index into Gathered::discs, for a pack inside an image
+    size_t discFile = 0;      // index into that image's files
+};
+
+struct Gathered {
+    std::vector<PackItem> items; // in the order of the arguments, each folder sorted
+    std::vector<std::shared_ptr<const DiscSource>> discs;
+    std::vector<std::string> failed; // arguments and folders that could not be read
+};
+
+// Whether an argument names a disc image: ".iso", or ".cue" with its ".bin".
+bool IsDiscImageName(const std::string& path);
+
+// Adds the packs of the disc image at path, mirrored under its name, or reports why it
+// cannot be read.
+void GatherDisc(const std::string& path, Gathered& gathered, Console& console);
+
+// Folders are searched (their sub-folders too with recursive); overview packs and
+// extension folders are skipped with a notice; unreadable folders are reported.
+Gathered GatherPacks(const std::vector<std::string>& arguments, bool recursive, Console& console);
+
+} // namespace mivo::cli

@@ -1,0 +1,58 @@
+// Reads image packs for QImageReader: one image per level the pack offers, starting at
+// the pack's starting level, each turned as displayed.
+#pragma once
+
+#include "DecodeDriver.h"
+
+#include <QImageIOHandler>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace mivo {
+
+class DevicePackFile;
+
+class CPcdImageHandler final : public QImageIOHandler {
+public:
+    CPcdImageHandler();
+    ~CPcdImageHandler() override;
+
+    // True when the device holds the pack signature at its place; looks without reading.
+    static bool CanReadDevice(QIODevice* device);
+
+    bool canRead() const override;
+    bool read(QImage* image) override;
+
+    QVariant option(ImageOption option) const override;
+    void setOption(ImageOption option, const QVariant& value) override;
+    bool supportsOption(ImageOption option) const override;
+
+    int imageCount() const override;
+    int currentImageNumber() const override;
+    bool jumpToImage(int imageNumber) override;
+    bool jumpToNextImage() override;
+
+    // Why the last load or read failed, in plain words; empty after a success. Also sent
+    // to the warning log, since QImageReader keeps only its own generic text.
+    const QString& LastError() const { return m_error; }
+
+private:
+    bool EnsureLoaded() const;
+    void Fail(const QString& message) const;
+    QSize DisplayedSize(ResolutionLevel level) const;
+    ResolutionLevel LevelCovering(QSize wanted) const;
+
+    // Loading is a read of the pack's front, done on first use, also from the const
+    // queries QImageReader asks before it reads.
+    mutable std::unique_ptr<DevicePackFile> m_file;
+    mutable PictureState m_state;
+    mutable bool m_loadTried = false;
+    mutable bool m_loaded = false;
+    mutable QString m_error;
+    ResolutionLevel m_level = 0; // 0: the pack's starting level
+    QSize m_scaledSize;
+};
+
+} // namespace mivo

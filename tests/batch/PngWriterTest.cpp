@@ -1,0 +1,285 @@
+// Our PNG writer read back by libpng: every layout and bit depth, pictures compressed in
+// one piece and in pieces on several threads, the colour and text chunks; and the joining
+// of deflate streams underneath.
+#include "DeflateSplice.h"
+#include "ImageReadBack.h"
+#include "OutputFile.h"
+#include "PngWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace mivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PngFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "mivo-png-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    // Writes and commits; the contents as libpng reads them.
+    test::PngContents Write(const PngSource& source, const PngSettings& settings)
+    {
+        const std::string path = (m_dir / "out.png").string();
+        FileError error;
+        auto out = OutputFile::Create(path, error);
+        EXPECT_TRUE(out) << error.Describe();
+        if (!out)
+            return {};
+        std::string problem;
+        EXPECT_TRUE(WritePngImage(source, settings, *out, problem)) << problem;
+        EXPECT_TRUE(out->Commit(error)) << error.Describe();
+        return test::ReadPngContents(path);
+    }
+    fs::path m_dir;
+};
+
+// Bands that make deflate use each kind of block: noise (stored), flat runs (long
+// matches), gradients and a repeating pattern (codes of every length).
+uint8_t Sample(int32_t x, int32_t y, int c, std::mt19937& noise)
+{
+    switch ((y / 37) % 4) {
+    case 0: return static_cast<uint8_t>(noise());
+    case 1: return static_cast<uint8_t>(c * 80);
+    case 2: return static_cast<uint8_t>(x + 3 * y + 50 * c);
+    default: return static_cast<uint8_t>((x % 7) * 30 + (y % 5) + c);
+    }
+}
+
+struct Picture {
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> want; // as PNG stores it: RGB, 16-bit samples big-endian
+    PngSource source;
+};
+
+// Stored with a padded row and, for Bgr8, bottom-up as a DibImage is.
+Picture MakePicture(PngPixels pixels, int32_t w, int32_t h)
+{
+    Picture p;
+    const int sampleBytes = pixels == PngPixels::Rgb16 ? 2 : 1;
+    const size_t rowBytes = static_cast<size_t>(w) * 3 * sampleBytes;
+    const size_t stride = rowBytes + 5;
+    p.bytes.assign(stride * static_cast<size_t>(h), 0xEE);
+    p.want.resize(rowBytes * static_cast<size_t>(h));
+    std::mt19937 noise(7);
+    for (int32_t y = 0; y < h; ++y) {
+        const size_t storedRow = pixels == PngPixels::Bgr8 ? static_cast<size_t>(h - 1 - y) : static_cast<size_t>(y);
+        for (int32_t x = 0; x < w; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const uint8_t v = Sample(x, y, c, noise);
+                uint8_t* stored = p.bytes.data() + storedRow * stride + static_cast<size_t>(x) * 3 * sampleBytes;
+                uint8_t* want = p.want.data() + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 3 * sampleBytes;
+                if (pixels == PngPixels::Rgb16) {
+                    const auto wide = static_cast<uint16_t>(v * 257 + (x & 1));
+                    std::memcpy(stored + 2 * c, &wide, 2);
+                    want[2 * c] = static_cast<uint8_t>(wide >> 8);
+                    want[2 * c + 1] = static_cast<uint8_t>(wide);
+                } else {
+                    stored[pixels == PngPixels::Bgr8 ? 2 - c : c] = v;
+                    want[c] = v;
+                }
+            }
+        }
+    }
+    p.source.width = w;
+    p.source.height = h;
+    p.source.pixels = pixels;
+    const auto step = static_cast<ptrdiff_t>(stride);
+    if (pixels == PngPixels::Bgr8) {
+        p.source.top = p.bytes.data() + (static_cast<size_t>(h) - 1) * stride;
+        p.source.rowStep = -step;
+    } else {
+        p.source.top = p.bytes.data();
+        p.source.rowStep = step;
+    }
+    return p;
+}
+
+struct SampleCase {
+    PngPixels pixels;
+    int32_t width, height;
+    int threads;
+    int level;
+};
+
+class PngSamples : public PngFolder, public ::testing::WithParamInterface<SampleCase> {};
+
+TEST_P(PngSamples, ReadBackExactly)
+{
+    const SampleCase c = GetParam();
+    const Picture p = MakePicture(c.pixels, c.width, c.height);
+    PngSettings settings;
+    settings.threads = c.threads;
+    settings.level = c.level;
+    const test::PngContents got = Write(p.source, settings);
+    ASSERT_TRUE(got.read);
+    EXPECT_TRUE(got.warnings.empty()) << got.warnings.front();
+    EXPECT_EQ(got.width, c.width);
+    EXPECT_EQ(got.height, c.height);
+    EXPECT_EQ(got.bitDepth, c.pixels == PngPixels::Rgb16 ? 16 : 8);
+    EXPECT_EQ(got.colourType, 2); // RGB
+    EXPECT_TRUE(got.samples == p.want);
+}
+
+// The large ones (over 1 MiB filtered) are split into pieces when threads are given.
+INSTANTIATE_TEST_SUITE_P(
+    LayoutsSizesThreads, PngSamples,
+    ::testing::Values(SampleCase{PngPixels::Bgr8, 1, 1, 1, 1}, SampleCase{PngPixels::Bgr8, 7, 3, 4, 1},
+                      SampleCase{PngPixels::Rgb8, 5, 2, 1, 6}, SampleCase{PngPixels::Rgb16, 3, 4, 1, 1},
+                      SampleCase{PngPixels::Bgr8, 1000, 1500, 1, 1}, SampleCase{PngPixels::Bgr8, 1000, 1500, 4, 1},
+                      SampleCase{PngPixels::Bgr8, 1000, 1500, 3, 12}, SampleCase{PngPixels::Rgb8, 999, 700, 2, 1},
+                      SampleCase{PngPixels::Rgb16, 600, 700, 3, 1}, SampleCase{PngPixels::Bgr8, 1, 400000, 8, 1}));
+
+TEST_F(PngFolder, ChunksComeBeforeTheImageAsLibpngReadsThem)
+{
+    const Picture p = MakePicture(PngPixels::Rgb8, 4, 4);
+    // A real profile, as libpng checks the header and the tag table.
+    cmsHPROFILE srgbProfile = cmsCreate_sRGBProfile();
+    cmsUInt32Number profileSize = 0;
+    ASSERT_TRUE(cmsSaveProfileToMem(srgbProfile, nullptr, &profileSize));
+    std::vector<uint8_t> profile(profileSize);
+    ASSERT_TRUE(cmsSaveProfileToMem(srgbProfile, profile.data(), &profileSize));
+    cmsCloseProfile(srgbProfile);
+    PngSettings settings;
+    settings.chunks.push_back(PngGammaChunk(45455));
+    settings.chunks.push_back(PngChromaticitiesChunk({31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000}));
+    settings.chunks.push_back(*PngIccChunk("Archive RGB", profile.data(), profile.size()));
+    settings.chunks.push_back(*PngTextChunk("Title", "Harbour at dusk"));
+    settings.chunks.push_back(*PngInternationalTextChunk("Description", "Hafen \xC3\xA0 la tomb\xC3\xA9\x65"));
+    const test::PngContents got = Write(p.source, settings);
+    ASSERT_TRUE(got.read);
+    EXPECT_TRUE(got.warnings.empty()) << got.warnings.front();
+    EXPECT_TRUE(got.samples == p.want);
+    EXPECT_EQ(got.gamma, 45455);
+    EXPECT_EQ(got.chromaticities, (std::vector<int64_t>{31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000}));
+    EXPECT_EQ(got.iccName, "Archive RGB");
+    EXPECT_EQ(got.iccProfile, profile);
+    using Text = std::pair<std::string, std::string>;
+    EXPECT_EQ(got.texts,
+              (std::vector<Text>{{"Title", "Harbour at dusk"}, {"Description", "Hafen \xC3\xA0 la tomb\xC3\xA9\x65"}}));
+
+    PngSettings srgb;
+    srgb.chunks.push_back(PngSrgbChunk(0));
+    EXPECT_EQ(Write(p.source, srgb).srgbIntent, 0);
+}
+
+TEST(PngChunks, RefuseWhatPngForbids)
+{
+    EXPECT_FALSE(PngTextChunk("", "x"));
+    EXPECT_FALSE(PngTextChunk(std::string(80, 'k'), "x"));
+    EXPECT_FALSE(PngTextChunk(" Title", "x"));
+    EXPECT_FALSE(PngTextChunk("Two  spaces", "x"));
+    EXPECT_FALSE(PngTextChunk("Title", std::string("a\0b", 3)));
+    EXPECT_TRUE(PngTextChunk(std::string(79, 'k'), ""));
+    EXPECT_FALSE(PngIccChunk("", nullptr, 0));
+}
+
+TEST_F(PngFolder, RefusesMalformedSourcesAndChunks)
+{
+    const Picture p = MakePicture(PngPixels::Rgb8, 4, 4);
+    const std::string path = (m_dir / "bad.png").string();
+    FileError error;
+    auto out = OutputFile::Create(path, error);
+    ASSERT_TRUE(out);
+    std::string problem;
+    PngSource narrowRows = p.source;
+    narrowRows.rowStep = 11; // shorter than a row
+    EXPECT_FALSE(WritePngImage(narrowRows, {}, *out, problem));
+    PngSource empty = p.source;
+    empty.height = 0;
+    EXPECT_FALSE(WritePngImage(empty, {}, *out, problem));
+    PngSettings critical;
+    critical.chunks.push_back(PngChunk{{'P', 'L', 'T', 'E'}, {0, 0, 0}});
+    EXPECT_FALSE(WritePngImage(p.source, critical, *out, problem));
+    EXPECT_FALSE(problem.empty());
+}
+
+// Deflate streams made apart and joined inflate to the parts joined.
+std::vector<uint8_t> Inflate(const std::vector<uint8_t>& stream, size_t expected)
+{
+    std::vector<uint8_t> out(expected + 1);
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+    z.next_in = const_cast<uint8_t*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    EXPECT_EQ(z.avail_in, 0u) << "bytes after the stream";
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return out;
+}
+
+std::vector<uint8_t> Deflate(const uint8_t* data, size_t size, int level)
+{
+    libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+    std::vector<uint8_t> out(libdeflate_deflate_compress_bound(c, size) + kDeflateSpliceExtra);
+    out.resize(libdeflate_deflate_compress(c, data, size, out.data(), out.size()));
+    libdeflate_free_compressor(c);
+    return out;
+}
+
+TEST(DeflateSplice, JoinedStreamsInflateToTheJoinedParts)
+{
+    std::mt19937 random(3);
+    std::vector<uint8_t> data(600000);
+    for (size_t i = 0; i < data.size(); ++i) {
+        const size_t band = i / 50000;
+        data[i] = band % 3 == 0 ? static_cast<uint8_t>(random()) : band % 3 == 1 ? uint8_t{0} : static_cast<uint8_t>(i % 251 / 3);
+    }
+    for (int level : {0, 1, 6, 12}) {
+        for (const std::vector<size_t>& cuts : {std::vector<size_t>{0, 1, 2, 600000}, std::vector<size_t>{0, 170000, 420000, 600000},
+                                                std::vector<size_t>{0, 49999, 50001, 600000}}) {
+            std::vector<uint8_t> joined;
+            for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+                std::vector<uint8_t> part = Deflate(data.data() + cuts[k], cuts[k + 1] - cuts[k], level);
+                if (k + 2 < cuts.size()) {
+                    const size_t n = part.size();
+                    part.resize(n + kDeflateSpliceExtra);
+                    const size_t opened = OpenDeflateStreamEnd(part.data(), n);
+                    ASSERT_NE(opened, 0u) << "level " << level << " part " << k;
+                    part.resize(opened);
+                }
+                joined.insert(joined.end(), part.begin(), part.end());
+            }
+            EXPECT_TRUE(Inflate(joined, data.size()) == data) << "level " << level << " cut " << cuts[1];
+        }
+    }
+}
+
+TEST(DeflateSplice, LeavesWhatIsNotOneStreamAlone)
+{
+    std::vector<uint8_t> text(5000);
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<uint8_t>("a rose is a rose "[i % 17]);
+    const std::vector<uint8_t> stream = Deflate(text.data(), text.size(), 6);
+    std::vector<uint8_t> truncated(stream.begin(), stream.end() - 2);
+    std::vector<uint8_t> trailing = stream;
+    trailing.push_back(0);
+    std::vector<uint8_t> badType = stream;
+    badType[0] |= 6; // block type 3
+    for (std::vector<uint8_t> bytes : {truncated, trailing, badType, std::vector<uint8_t>{}}) {
+        const std::vector<uint8_t> before = bytes;
+        bytes.resize(bytes.size() + kDeflateSpliceExtra);
+        EXPECT_EQ(OpenDeflateStreamEnd(bytes.data(), before.size()), 0u);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), bytes.begin()));
+    }
+}
+
+} // namespace
+} // namespace mivo

@@ -1,0 +1,434 @@
+// mivo-convert on whole discs and archives: folder trees, mirrored output, existing
+// files, interrupts, stale temporaries, damaged higher levels and the summary.
+#include "CaseNames.h"
+#include "ConvertRunner.h"
+#include "HuffmanResiduals.h"
+#include "ImageReadBack.h"
+#include "PackLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<uint8_t>;
+
+// Every file under root, by relative path, with its bytes, mode and modification time.
+struct Snapshot {
+    struct File {
+        Bytes bytes;
+        mode_t mode;
+        int64_t mtime;
+        bool operator==(const File&) const = default;
+    };
+    std::map<std::string, File> files;
+
+    static Snapshot Of(const fs::path& root)
+    {
+        Snapshot s;
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            if (!e.is_regular_file())
+                continue;
+            struct stat st {};
+            ::stat(e.path().c_str(), &st);
+            s.files[fs::relative(e.path(), root).string()] = {
+                ReadFileBytes(e.path().string()), st.st_mode,
+                static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        }
+        return s;
+    }
+};
+
+// Names of everything under root, folders with a trailing "/", sorted.
+std::vector<std::string> Tree(const fs::path& root)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        names.push_back(fs::relative(e.path(), root).string() + (e.is_directory() && !e.is_symlink() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool HasTemporaries(const fs::path& root)
+{
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.path().extension() == ".part")
+            return true;
+    return false;
+}
+
+class Archive : public ConvertTest {
+protected:
+    // A disc as it is copied to disk: the image packs, the overview pack, an extension
+    // folder with a pack-named file, a link back up the tree and a file that is no pack.
+    void MakeDisc(const std::string& disc)
+    {
+        fs::create_directories(Path(disc + "/PHOTO_CD/IMAGES/IPE"));
+        fs::copy_file(Pack(1, 0), Path(disc + "/PHOTO_CD/IMAGES/IMG0001.PCD"));
+        fs::copy_file(Pack(1, 1), Path(disc + "/PHOTO_CD/IMAGES/img0002.pcd"));
+        fs::copy_file(Pack(1, 2), Path(disc + "/PHOTO_CD/IMAGES/IPE/IMG0001.PCD"));
+        fs::copy_file(Pack(1, 3), Path(disc + "/PHOTO_CD/OVERVIEW.PCD"));
+        WriteFile(disc + "/PHOTO_CD/INFO.PCD.txt", {'i'});
+        fs::create_directory_symlink("../..", Path(disc + "/PHOTO_CD/IMAGES/up"));
+    }
+};
+
+TEST_F(Archive, FolderTreeIsMirroredInOrderAndSkipsWhatIsNoImagePack)
+{
+    MakeDisc("disc1996");
+    const RunResult r = Run({"-r", "-j", "1", "-f", "bmp", "-o", "archive", "disc1996"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "disc1996/PHOTO_CD/IMAGES/IMG0001.PCD -> archive/disc1996/PHOTO_CD/IMAGES/IMG0001.bmp "
+                     "(Base/16, 192 x 128)\n"
+                     "disc1996/PHOTO_CD/IMAGES/img0002.pcd -> archive/disc1996/PHOTO_CD/IMAGES/img0002.bmp "
+                     "(Base/16, 128 x 192)\n");
+    EXPECT_EQ(r.err, "disc1996/PHOTO_CD/IMAGES/IPE: extension folder, not searched\n"
+                     "disc1996/PHOTO_CD/IMAGES/up: link to a folder, not followed\n"
+                     "disc1996/PHOTO_CD/OVERVIEW.PCD: the overview pack, not converted\n");
+    EXPECT_EQ(r.summary, "2 converted, 0 failed, 0 skipped in T s\n");
+    EXPECT_EQ(Tree(Path("archive")),
+              (std::vector<std::string>{"disc1996/", "disc1996/PHOTO_CD/", "disc1996/PHOTO_CD/IMAGES/",
+                                        "disc1996/PHOTO_CD/IMAGES/IMG0001.bmp",
+                                        "disc1996/PHOTO_CD/IMAGES/img0002.bmp"}));
+    EXPECT_TRUE(ReadFileBytes(Path("archive/disc1996/PHOTO_CD/IMAGES/img0002.bmp")) == DriverDib(Pack(1, 1), 1));
+}
+
+TEST_F(Archive, FolderArgumentsAndSinglePacksShareOneRun)
+{
+    MakeDisc("discs/a");
+    fs::create_directory(Path("discs/b"));
+    fs::copy_file(Pack(1, 0), Path("discs/b/IMG0001.PCD"));
+    fs::create_directory(Path("folder.pcd"));
+    fs::copy_file(Pack(1, 0), Path("loose.any"));
+    // "discs/b/" and "." are mirrored under their own names too.
+    const RunResult r = Run({"--quiet", "-r", "-o", "out", "discs/a/PHOTO_CD", "discs/b/", "loose.any", "folder.pcd"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Tree(Path("out")), (std::vector<std::string>{"PHOTO_CD/", "PHOTO_CD/IMAGES/",
+                                                           "PHOTO_CD/IMAGES/IMG0001.png",
+                                                           "PHOTO_CD/IMAGES/img0002.png", "b/", "b/IMG0001.png",
+                                                           "loose.any.png"}));
+    // Without -r only the folder itself is searched, and the user hears why nothing came.
+    const RunResult flat = Run({"-n", "-o", "out2", "discs/a"});
+    EXPECT_EQ(flat.exitCode, 0);
+    EXPECT_EQ(flat.out, "");
+    EXPECT_EQ(flat.err, "discs/a: no packs here; -r searches its 1 sub-folder\n");
+    EXPECT_FALSE(fs::exists(Path("out2")));
+}
+
+TEST_F(Archive, DryRunListsWithoutDecodingOrWriting)
+{
+    MakeDisc("disc");
+    WriteFile("broken.pcd", {'n', 'o'}); // listed: a dry run does not read the packs
+    fs::create_directories(Path("out/disc/PHOTO_CD/IMAGES"));
+    WriteFile("out/disc/PHOTO_CD/IMAGES/img0002.png", {'o'});
+    const Snapshot before = Snapshot::Of(m_dir);
+    RunResult r = Run({"-n", "-r", "-o", "out", "disc", "broken.pcd"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "disc/PHOTO_CD/IMAGES/IMG0001.PCD -> out/disc/PHOTO_CD/IMAGES/IMG0001.png\n"
+                     "broken.pcd -> out/broken.png\n");
+    EXPECT_NE(r.err.find("disc/PHOTO_CD/IMAGES/img0002.pcd: out/disc/PHOTO_CD/IMAGES/img0002.png exists; "
+                         "--overwrite replaces it\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.summary, "dry run: 2 to convert, 1 failed, 0 skipped\nfailed: disc/PHOTO_CD/IMAGES/img0002.pcd\n");
+    r = Run({"--dry-run", "--overwrite", "-r", "-o", "new", "disc"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find(" -> new/disc/PHOTO_CD/IMAGES/img0002.png\n"), std::string::npos);
+    EXPECT_TRUE(Snapshot::Of(m_dir).files == before.files);
+    EXPECT_FALSE(fs::exists(Path("new")));
+}
+
+struct ExistingCase {
+    const char* option; // nullptr: none
+    int exitCode;
+    const char* errLine;
+    const char* summary;
+    bool replaced;
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* os)
+{
+    *os << (c.option ? c.option : "(no option)");
+}
+
+class Existing : public ConvertTest, public ::testing::WithParamInterface<ExistingCase> {};
+
+// A second disc whose pictures have the first one's names: never a silent replacement.
+TEST_P(Existing, OutputIsRefusedReplacedOrSkipped)
+{
+    const ExistingCase& c = GetParam();
+    fs::create_directory(Path("out"));
+    WriteFile("out/L1O0.bmp", {'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(Path("out/L1O0.bmp").c_str(), 0600), 0);
+    std::vector<std::string> args = {"-f", "bmp", "-o", "out", Pack(1, 0), Pack(1, 1)};
+    if (c.option)
+        args.insert(args.begin(), c.option);
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.err, c.errLine[0] ? Pack(1, 0) + c.errLine : "");
+    EXPECT_EQ(r.summary, std::string(c.summary) + (c.exitCode ? "failed: " + Pack(1, 0) + "\n" : ""));
+    EXPECT_EQ(ReadFileBytes(Path("out/L1O0.bmp")) == DriverDib(Pack(1, 0), 1), c.replaced);
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("out/L1O0.bmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600U) << "the mode of a replaced file stays";
+    EXPECT_TRUE(ReadFileBytes(Path("out/L1O1.bmp")) == DriverDib(Pack(1, 1), 1));
+    EXPECT_EQ(Entries("out"), (std::vector<std::string>{"L1O0.bmp", "L1O1.bmp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Existing,
+    ::testing::Values(ExistingCase{nullptr, 1, ": out/L1O0.bmp exists; --overwrite replaces it\n",
+                                   "1 converted, 1 failed, 0 skipped in T s\n", false},
+                      ExistingCase{"--overwrite", 0, "", "2 converted, 0 failed, 0 skipped in T s\n", true},
+                      ExistingCase{"--skip-existing", 0, ": out/L1O0.bmp exists; skipped\n",
+                                   "1 converted, 0 failed, 1 skipped in T s\n", false}),
+    test::NamedBy([](const ExistingCase& c) { return c.option ? c.option : "NoOption"; }));
+
+struct SignalCase {
+    int signal;
+    int exitCode;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os)
+{
+    *os << strsignal(c.signal);
+}
+
+class Interrupted : public ConvertTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(Interrupted, StopsBetweenPacksWithoutTemporariesOrChanges)
+{
+    fs::create_directories(Path("disc"));
+    constexpr int kPacks = 12;
+    for (int i = 1; i <= kPacks; ++i)
+        fs::copy_file(Pack(4, i % 4), Path("disc/IMG" + std::to_string(1000 + i) + ".PCD"));
+    fs::create_directories(Path("out/disc"));
+    WriteFile("out/disc/IMG1012.bmp", {'o', 'l', 'd'});
+    const Snapshot before = Snapshot::Of(Path("out"));
+    const RunResult r = Run({"-j", "1", "-f", "bmp", "-o", "out", "disc"}, RunLimits::Interrupt(GetParam().signal));
+    EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err;
+    EXPECT_FALSE(HasTemporaries(Path("out")));
+    EXPECT_NE(r.summary.find(" not started in T s (interrupted)\n"), std::string::npos) << r.summary;
+    // What was reported as written is complete; nothing older changed.
+    const Snapshot after = Snapshot::Of(Path("out"));
+    EXPECT_TRUE(after.files.at("disc/IMG1012.bmp") == before.files.at("disc/IMG1012.bmp"));
+    const size_t written = static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
+    EXPECT_GE(written, 1U);
+    EXPECT_LT(written, static_cast<size_t>(kPacks - 1));
+    EXPECT_EQ(after.files.size(), written + 1);
+    EXPECT_TRUE(ReadFileBytes(Path("out/disc/IMG1001.bmp")) == DriverDib(Pack(4, 1), 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
+                         ::testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143},
+                                           SignalCase{SIGHUP, 129}),
+                         test::NamedBy([](const SignalCase& c) { return sigabbrev_np(c.signal); }));
+
+void Age(const std::string& path, int seconds)
+{
+    const timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST_F(Archive, LaterRunRemovesOnlyItsOwnStaleTemporaries)
+{
+    MakeDisc("disc");
+    const std::string folder = "out/disc/PHOTO_CD/IMAGES/";
+    fs::create_directories(Path(folder));
+    const pid_t child = ::fork(); // a pid that is surely gone
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string gone = std::to_string(child);
+    const std::vector<std::string> stale = {".IMG0001.png." + gone + "-0.part", ".x.jpg." + gone + "-12.part"};
+    const std::vector<std::string> kept = {".young.png." + gone + "-1.part", ".notes." + gone + "-0.part",
+                                           "IMG0009.png." + gone + "-0.part", ".a.png.part"};
+    for (const std::string& name : stale) {
+        WriteFile(folder + name, {'p'});
+        Age(Path(folder + name), 120);
+    }
+    for (const std::string& name : kept) {
+        WriteFile(folder + name, {'p'});
+        if (name.find("young") == std::string::npos)
+            Age(Path(folder + name), 120);
+    }
+    WriteFile("out/.IMG0001.png." + gone + "-0.part", {'p'}); // a folder this run does not write to
+    Age(Path("out/.IMG0001.png." + gone + "-0.part"), 120);
+    const RunResult r = Run({"--quiet", "-r", "-o", "out", "disc"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> want = kept;
+    want.insert(want.end(), {"IMG0001.png", "img0002.png"});
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Entries(folder), want);
+    EXPECT_TRUE(fs::exists(Path("out/.IMG0001.png." + gone + "-0.part")));
+}
+
+Bytes Damaged(int level, int damagedLevel)
+{
+    Bytes b = ReadFileBytes(std::string(MIVO_TEST_PACKS) + "/L" + std::to_string(level) + "O0.pcd");
+    size_t stream = k4BaseRegionOffset + k4BaseStreamOffset;
+    if (damagedLevel == 5)
+        stream = (b[DescriptorOffset(5) + 3] * 256 + b[DescriptorOffset(5) + 4]) * kSectorSize + k16BaseStreamOffset;
+    std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(stream), 64, 0);
+    return b;
+}
+
+struct FallbackCase {
+    const char* name;
+    int packLevel;
+    int damagedLevel;
+    int cleanLevel;
+    const char* hint;
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DamagedLevel : public ConvertTest, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(DamagedLevel, FallbackWritesTheHighestCleanLevelAndSaysSo)
+{
+    const FallbackCase& c = GetParam();
+    WriteFile("x.pcd", Damaged(c.packLevel, c.damagedLevel));
+    RunResult r = Run({"-f", "bmp", "x.pcd"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(std::string("; --fallback or -l ") + c.hint + " would convert it\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"x.pcd"});
+
+    r = Run({"--fallback", "-f", "bmp", "x.pcd"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const LevelSize s = LevelStoredSize(c.cleanLevel);
+    EXPECT_EQ(r.out, "x.pcd -> x.bmp (" + std::string(LevelName(c.cleanLevel)) + ", " + std::to_string(s.width) +
+                         " x " + std::to_string(s.height) + ", fallback: the " + LevelName(c.damagedLevel) +
+                         " residual data is damaged)\n");
+    const std::vector<uint8_t> bytes = ReadFileBytes(Path("x.bmp"));
+    WriteFile("clean.pcd", ReadFileBytes(std::string(MIVO_TEST_PACKS) + "/L" + std::to_string(c.packLevel) + "O0.pcd"));
+    EXPECT_TRUE(bytes == DriverDib(Path("clean.pcd"), c.cleanLevel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DamagedLevel,
+                         ::testing::Values(FallbackCase{"16Base", 5, 5, 4, "4base"},
+                                           FallbackCase{"4Base of a 16Base pack", 5, 4, 3, "base"},
+                                           FallbackCase{"4Base", 4, 4, 3, "base"}),
+                         test::CaseName());
+
+TEST_F(ConvertTest, SummaryListsTheFailuresAgainAndQuietKeepsOnlyThem)
+{
+    WriteFile("bad.pcd", {'x'});
+    RunResult r = Run({"-f", "bmp", "-o", "out", Pack(1, 0), "bad.pcd", Pack(1, 1)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "bad.pcd: not an image pack: file too short (File Invalid 1)\n");
+    EXPECT_EQ(r.summary, "2 converted, 1 failed, 0 skipped in T s\nfailed: bad.pcd\n");
+    r = Run({"--quiet", "--overwrite", "-f", "bmp", "-o", "out", Pack(1, 0), "bad.pcd", Pack(1, 1)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "bad.pcd: not an image pack: file too short (File Invalid 1)\nfailed: bad.pcd\n");
+    r = Run({"-f", "bmp", "-o", "one", Pack(1, 0)});
+    EXPECT_EQ(r.summary, "") << "one pack, no summary";
+}
+
+// Past the file size limit the kernel sends SIGXFSZ: that pack fails, the run goes on.
+TEST_F(ConvertTest, FileSizeLimitFailsThatPackOnly)
+{
+    fs::create_directory(Path("out"));
+    const RunResult r =
+        Run({"-j", "1", "-f", "bmp", "-o", "out", Pack(3, 0), Pack(1, 0)}, RunLimits::FileSize(100 * 1024, true));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, Pack(3, 0) + ": cannot write out/L3O0.bmp: File too large (File Invalid 13)\n");
+    EXPECT_EQ(Entries("out"), std::vector<std::string>{"L1O0.bmp"});
+}
+
+TEST_F(ConvertTest, LongTitlesAndBackslashesMakeTheirOwnNames)
+{
+    const std::string longTitle(251, 'x'); // the output name is 255 bytes, the most there is
+    const std::string tooLong(252, 'y');   // no extension to drop: its output name is 256 bytes
+    for (const std::string& name : {longTitle + ".pcd", tooLong, std::string("back\\slash.pcd")})
+        fs::copy_file(Pack(1, 0), Path(name));
+    const RunResult r = Run({"-o", "out", longTitle + ".pcd", tooLong, "back\\slash.pcd"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, tooLong + ": cannot write out/" + tooLong + ".png: File name too long (File Invalid 12)\n");
+    EXPECT_EQ(Entries("out"), (std::vector<std::string>{"back\\slash.png", longTitle + ".png"}));
+}
+
+TEST_F(ConvertTest, WriteErrorOnStandardOutputFails)
+{
+    RunResult r = Run({"--info", Pack(1, 0)}, RunLimits::Stdout("/dev/full"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "mivo-convert: write error on standard output: No space left on device\n");
+    r = Run({"-f", "bmp", Pack(1, 0)}, RunLimits::Stdout("/dev/full"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(ReadFileBytes(Path("L1O0.bmp")) == DriverDib(Pack(1, 0), 1)) << "the conversion itself stands";
+}
+
+// On a destination that does not fold letter case, a.pcd and A.pcd are two outputs, and
+// finding that out leaves nothing behind.
+TEST_F(ConvertTest, NamesDifferingInCaseAreTwoFilesWhereCaseCounts)
+{
+    fs::copy_file(Pack(1, 0), Path("a.pcd"));
+    fs::copy_file(Pack(1, 1), Path("A.pcd"));
+    fs::create_directory(Path("empty"));
+    const RunResult r = Run({"--quiet", "-o", "empty", "a.pcd", "A.pcd"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Entries("empty"), (std::vector<std::string>{"A.png", "a.png"}));
+}
+
+struct HarmCase {
+    const char* name;
+    std::vector<std::string> args;
+    RunLimits limits;
+};
+
+void PrintTo(const HarmCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NothingLost : public ConvertTest, public ::testing::WithParamInterface<HarmCase> {};
+
+// An archive with a file in the way of every output: whatever goes wrong, without
+// --overwrite no existing file changes and no temporary stays.
+TEST_P(NothingLost, ExistingFilesStayAsTheyWere)
+{
+    fs::create_directories(Path("disc/sub"));
+    fs::copy_file(Pack(3, 0), Path("disc/IMG0001.PCD"));
+    fs::copy_file(Pack(3, 1), Path("disc/sub/IMG0001.PCD"));
+    fs::copy_file(Pack(1, 0), Path("disc/IMG0002.PCD"));
+    WriteFile("disc/IMG0003.PCD", {'b', 'a', 'd'});
+    fs::create_directories(Path("archive/disc/sub"));
+    for (const char* name : {"archive/IMG0001.png", "archive/disc/IMG0001.png", "archive/disc/sub/IMG0001.png", "archive/disc/IMG0003.png",
+                             "archive/disc/img0002.png"})
+        WriteFile(name, {'o', 'l', 'd'});
+    const Snapshot before = Snapshot::Of(Path("archive"));
+    std::vector<std::string> args = GetParam().args;
+    args.insert(args.end(), {"-o", "archive", "disc"});
+    const RunResult r = Run(args, GetParam().limits);
+    EXPECT_NE(r.exitCode, 0);
+    const Snapshot after = Snapshot::Of(Path("archive"));
+    for (const auto& [name, file] : before.files)
+        EXPECT_TRUE(after.files.at(name) == file) << name << " changed";
+    EXPECT_FALSE(HasTemporaries(Path("archive")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Harms, NothingLost,
+    ::testing::Values(HarmCase{"existing", {"-r"}, {}}, HarmCase{"full disk", {"-r"}, RunLimits::FileSize(4096)},
+                      HarmCase{"file size signal", {"-r"}, RunLimits::FileSize(4096, true)},
+                      HarmCase{"interrupt", {"-r", "-j", "1"}, RunLimits::Interrupt(SIGINT)},
+                      HarmCase{"collision", {"-r", "disc/IMG0001.PCD", "disc/sub/IMG0001.PCD"}, {}},
+                      HarmCase{"skip existing", {"-r", "--skip-existing", "disc/IMG0003.PCD"}, {}}),
+    test::CaseName());
+
+} // namespace
+} // namespace mivo::test

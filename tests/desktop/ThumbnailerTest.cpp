@@ -1,0 +1,288 @@
+// Runs the thumbnailer the way a desktop does: the Exec line of the thumbnailer entry,
+// field codes filled in, with no environment at all and the root folder as the working
+// folder; then checks the PNG against the decode driver's picture.
+#include "DriverPictures.h"
+#include "ImageReadBack.h"
+#include "PackFuzzing.h"
+#include "PackLayout.h"
+#include "PackWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using mivo::test::DriverPicture;
+using mivo::test::RgbImage;
+using mivo::test::RgbPicture;
+
+struct Entry {
+    std::string tryExec;
+    std::vector<std::string> exec; // split at blanks, field codes still in
+    std::string mimeType;
+};
+
+Entry ReadEntry()
+{
+    std::ifstream in(MIVO_THUMBNAILER_ENTRY);
+    Entry entry;
+    std::string line;
+    bool inGroup = false;
+    while (std::getline(in, line)) {
+        if (line.starts_with('['))
+            inGroup = line == "[Thumbnailer Entry]";
+        else if (inGroup && line.starts_with("TryExec="))
+            entry.tryExec = line.substr(8);
+        else if (inGroup && line.starts_with("MimeType="))
+            entry.mimeType = line.substr(9);
+        else if (inGroup && line.starts_with("Exec=")) {
+            std::istringstream words(line.substr(5));
+            for (std::string word; words >> word;)
+                entry.exec.push_back(word);
+        }
+    }
+    return entry;
+}
+
+struct Outcome {
+    int exitCode = -1;
+    std::string err;
+};
+
+// %s, %i, %o and %% as a desktop expands them, each word one argument.
+// environment: none, as a sandbox gives, unless a test asks for some.
+Outcome RunEntry(const std::string& size, const std::string& input, const std::string& output,
+                 const fs::path& scratch, std::vector<std::string> environment = {})
+{
+    const Entry entry = ReadEntry();
+    std::vector<std::string> args;
+    for (const std::string& word : entry.exec) {
+        std::string arg;
+        for (size_t i = 0; i < word.size(); ++i) {
+            if (word[i] != '%' || i + 1 == word.size()) {
+                arg += word[i];
+                continue;
+            }
+            const char code = word[++i];
+            arg += code == 's' ? size : code == 'i' ? input : code == 'o' ? output : std::string(1, code);
+        }
+        args.push_back(arg);
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const std::string errPath = (scratch / "stderr.txt").string();
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (err < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err, 2) < 0 || chdir("/") != 0)
+            _exit(127);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    Outcome outcome;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        outcome.exitCode = WEXITSTATUS(status);
+    std::ifstream err(errPath);
+    outcome.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    fs::remove(errPath);
+    return outcome;
+}
+
+class ThumbnailerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::path(testing::TempDir()) /
+                ("thumbnailer-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "out");
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const
+    {
+        const fs::path path = m_dir / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+    std::vector<std::string> OutEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_dir / "out"))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+    fs::path m_dir;
+};
+
+TEST_F(ThumbnailerTest, EntryNamesTheBuiltProgramByAbsolutePath)
+{
+    const Entry entry = ReadEntry();
+    EXPECT_EQ(entry.mimeType, "image/x-photo-cd;");
+    ASSERT_EQ(entry.exec.size(), 5u);
+    EXPECT_EQ(entry.exec[0], entry.tryExec);
+    EXPECT_TRUE(fs::path(entry.tryExec).is_absolute());
+    EXPECT_EQ(::access(entry.tryExec.c_str(), X_OK), 0);
+    EXPECT_EQ(std::vector<std::string>(entry.exec.begin() + 1, entry.exec.end()),
+              (std::vector<std::string>{"-s", "%s", "%i", "%o"}));
+}
+
+// The rule written out: each output pixel is the mean of the source square it covers,
+// pixels cut by its edges counted by the part inside.
+RgbImage ReferenceShrink(const RgbPicture& from, int32_t width, int32_t height)
+{
+    RgbImage to{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
+    const double sx = static_cast<double>(from.width) / width;
+    const double sy = static_cast<double>(from.height) / height;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            double sum[3] = {0, 0, 0};
+            double area = 0;
+            for (auto v = static_cast<int32_t>(y * sy); v < std::min<double>(from.height, (y + 1) * sy); ++v) {
+                const double h = std::min((y + 1) * sy, v + 1.0) - std::max(y * sy, static_cast<double>(v));
+                for (auto u = static_cast<int32_t>(x * sx); u < std::min<double>(from.width, (x + 1) * sx); ++u) {
+                    const double w = (std::min((x + 1) * sx, u + 1.0) - std::max(x * sx, static_cast<double>(u))) * h;
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += w * from.Row(v)[3 * u + c];
+                    area += w;
+                }
+            }
+            for (int c = 0; c < 3; ++c)
+                to.rgb[(static_cast<size_t>(y) * width + x) * 3 + c] = static_cast<uint8_t>(std::lround(sum[c] / area));
+        }
+    }
+    return to;
+}
+
+int MaxDifference(const RgbImage& a, const RgbImage& b)
+{
+    int most = 0;
+    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i)
+        most = std::max(most, std::abs(a.rgb[i] - b.rgb[i]));
+    return most;
+}
+
+struct SizeCase {
+    int size;
+    int level;      // the stored level the thumbnail comes from
+    int longerSide; // of the thumbnail
+};
+
+// Every size class: shrunk from each stored level, a level's own size, and larger than
+// Base, which is never enlarged.
+constexpr SizeCase kSizes[] = {
+    {96, 1, 96}, {128, 1, 128}, {192, 1, 192}, {256, 2, 256}, {384, 2, 384}, {500, 3, 500}, {1024, 3, 768},
+};
+
+TEST_F(ThumbnailerTest, EveryOrientationAndSizeAsTheDriverShowsIt)
+{
+    for (uint8_t orientation = 0; orientation < 4; ++orientation) {
+        // A full pack for one orientation; the others need only the stored levels.
+        const int highest = orientation == 1 ? 5 : 3;
+        const std::vector<uint8_t> pack =
+            mivo::testpack::MakePhotoPack({highest, orientation, 40u + orientation}).bytes;
+        const std::string input = Write("photo", pack); // no extension: not needed
+        for (const SizeCase& c : kSizes) {
+            SCOPED_TRACE("orientation " + std::to_string(orientation) + ", size " + std::to_string(c.size));
+            const std::string output = (m_dir / "out" / "thumb.png").string();
+            const Outcome run = RunEntry(std::to_string(c.size), input, output, m_dir);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            const RgbImage thumb = mivo::test::ReadPng(output);
+            const RgbPicture level = DriverPicture(pack, c.level);
+            const bool upright = (orientation & 1) == 0;
+            const int32_t shorter = static_cast<int32_t>(std::lround(c.longerSide * 2.0 / 3.0));
+            ASSERT_EQ(thumb.width, upright ? c.longerSide : shorter);
+            ASSERT_EQ(thumb.height, upright ? shorter : c.longerSide);
+            if (thumb.width == level.width) {
+                EXPECT_EQ(thumb.rgb, level.rgb) << "a level's own size is the level unchanged";
+            } else {
+                EXPECT_LE(MaxDifference(thumb, ReferenceShrink(level, thumb.width, thumb.height)), 1);
+            }
+            EXPECT_EQ(OutEntries(), std::vector<std::string>{"thumb.png"});
+            fs::remove(output);
+        }
+    }
+}
+
+TEST_F(ThumbnailerTest, FailuresLeaveNoOutput)
+{
+    const std::vector<uint8_t> good = mivo::testpack::MakePhotoPack({3, 0, 7}).bytes;
+    std::vector<uint8_t> noSignature = good;
+    noSignature[mivo::kSignatureOffset + 1] = 'X';
+    std::vector<uint8_t> damaged = good;
+    damaged[mivo::kSignatureOffset + 7] = 'Z';
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string size;
+        std::string output;
+        int exitCode;
+    };
+    const std::string out = (m_dir / "out" / "thumb.png").string();
+    fs::create_directories(m_dir / "folder.pcd");
+    const std::vector<Case> cases = {
+        {"TooShort", Write("short.pcd", std::vector<uint8_t>(good.begin(), good.begin() + mivo::kBase16MinLength - 1)),
+         "128", out, 1},
+        {"EndsAtSignature", Write("cut.pcd", std::vector<uint8_t>(good.begin(), good.begin() + 2052)), "128", out, 1},
+        {"NoSignature", Write("nosig.pcd", noSignature), "128", out, 1},
+        {"SignatureDamaged", Write("damaged.pcd", damaged), "256", out, 1},
+        {"Empty", Write("empty.pcd", {}), "128", out, 1},
+        {"Missing", (m_dir / "missing.pcd").string(), "128", out, 1},
+        {"Folder", (m_dir / "folder.pcd").string(), "128", out, 1},
+        {"OutputFolderMissing", Write("good.pcd", good), "128", (m_dir / "out" / "no" / "thumb.png").string(), 1},
+        {"SizeZero", Write("good.pcd", good), "0", out, 2},
+        {"SizeNotANumber", Write("good.pcd", good), "12px", out, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = RunEntry(c.size, c.input, c.output, m_dir);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find("mivo-thumbnailer: "), std::string::npos) << run.err;
+        EXPECT_EQ(OutEntries(), std::vector<std::string>{}) << "no thumbnail and no temporary file";
+    }
+}
+
+TEST_F(ThumbnailerTest, FuzzCorpusFailsCleanlyOrWritesAThumbnail)
+{
+    // In the sanitizer build a fault ends the run with its own exit code.
+    const std::vector<std::string> environment = {"ASAN_OPTIONS=exitcode=86", "UBSAN_OPTIONS=exitcode=86"};
+    const std::string out = (m_dir / "out" / "thumb.png").string();
+    const auto corpus = mivo::fuzzing::ReadCorpus(MIVO_FUZZ_CORPUS);
+    ASSERT_FALSE(corpus.empty()) << "no inputs found in " << MIVO_FUZZ_CORPUS;
+    for (const auto& [name, input] : corpus) {
+        const std::vector<std::vector<uint8_t>> variants = mivo::fuzzing::WholeFileVariants(input);
+        for (size_t v = 0; v < variants.size(); ++v) {
+            const std::string path = Write("fuzz", variants[v]);
+            for (const char* size : {"64", "256", "700"}) {
+                SCOPED_TRACE(name + " variant " + std::to_string(v) + " size " + size);
+                const Outcome run = RunEntry(size, path, out, m_dir, environment);
+                ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << ": " << run.err;
+                EXPECT_EQ(fs::exists(out), run.exitCode == 0);
+                fs::remove(out);
+            }
+        }
+    }
+}
+
+} // namespace

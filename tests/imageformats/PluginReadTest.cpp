@@ -1,0 +1,235 @@
+// QImageReader with the built plugin (found through QT_PLUGIN_PATH, as an installed one
+// would be through Qt's plugin folder) against the decode driver.
+#include "DriverPictures.h"
+#include "PackLayout.h"
+#include "PackWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+namespace {
+
+// Qt reads the plugin path when it first looks for a plugin, after this has run.
+const bool kPluginPathSet = qputenv("QT_PLUGIN_PATH", MIVO_PLUGIN_DIR);
+
+using mivo::test::DriverPicture;
+using mivo::test::RgbPicture;
+
+std::vector<uint8_t> PhotoPack(int level, uint8_t orientation)
+{
+    return mivo::testpack::MakePhotoPack({level, orientation, static_cast<uint32_t>(level * 10 + orientation)}).bytes;
+}
+
+void WriteFile(const QString& path, std::span<const uint8_t> bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())),
+              static_cast<qint64>(bytes.size()));
+}
+
+// Mismatching pixels, counted, so a failure says how far off the picture is.
+int64_t PixelsDiffering(const QImage& image, const RgbPicture& expected)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    int64_t differing = 0;
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x)
+            differing += std::memcmp(rgb.constScanLine(y) + 3 * x, expected.Row(y) + 3 * x, 3) != 0;
+    return differing;
+}
+
+struct LevelCase {
+    const char* name;
+    int highestLevel;
+    uint8_t orientation;
+    const char* fileName; // the plugin must not need the extension
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PluginReadsEveryLevel : public testing::TestWithParam<LevelCase> {};
+
+TEST_P(PluginReadsEveryLevel, WithTheDriversPixels)
+{
+    const LevelCase& c = GetParam();
+    ASSERT_TRUE(kPluginPathSet);
+    ASSERT_TRUE(QImageReader::supportedImageFormats().contains("pcd")) << "plugin not found on QT_PLUGIN_PATH";
+    const std::vector<uint8_t> pack = PhotoPack(c.highestLevel, c.orientation);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(c.fileName));
+    WriteFile(path, pack);
+
+    QImageReader reader(path);
+    ASSERT_TRUE(reader.canRead()) << reader.errorString().toStdString();
+    EXPECT_EQ(reader.format(), "pcd");
+    EXPECT_EQ(reader.imageCount(), c.highestLevel);
+    EXPECT_EQ(reader.currentImageNumber(), std::min(c.highestLevel, 3) - 1) << "starts at the pack's starting level";
+    for (int level = 1; level <= c.highestLevel; ++level) {
+        SCOPED_TRACE(level);
+        const RgbPicture expected = DriverPicture(pack, level);
+        ASSERT_FALSE(expected.rgb.empty());
+        ASSERT_TRUE(reader.jumpToImage(level - 1));
+        EXPECT_EQ(reader.size(), QSize(expected.width, expected.height));
+        const QImage image = reader.read();
+        ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+        ASSERT_EQ(image.size(), QSize(expected.width, expected.height));
+        EXPECT_EQ(PixelsDiffering(image, expected), 0);
+    }
+    EXPECT_FALSE(reader.jumpToImage(c.highestLevel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, PluginReadsEveryLevel,
+                         testing::Values(LevelCase{"Level5Upright", 5, 0, "upright"},
+                                         LevelCase{"Level5TurnedRight", 5, 1, "turned.pcd"},
+                                         LevelCase{"Level4UpsideDown", 4, 2, "IMG0001.PCD"},
+                                         LevelCase{"Level3TurnedLeft", 3, 3, "left"},
+                                         LevelCase{"Level2", 2, 0, "small.pcd"},
+                                         LevelCase{"Level1TurnedRight", 1, 1, "tiny"}),
+                         [](const testing::TestParamInfo<LevelCase>& p) { return p.param.name; });
+
+// A device that cannot seek, as a pipe or a network reply: the plugin reads it whole.
+class SequentialBuffer final : public QIODevice {
+public:
+    explicit SequentialBuffer(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        // Small pieces, as a pipe hands them out.
+        const qint64 n = std::min({maxSize, m_bytes.size() - m_pos, qint64{4096}});
+        std::memcpy(data, m_bytes.constData() + m_pos, static_cast<size_t>(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_pos = 0;
+};
+
+TEST(PluginDevices, SequentialAndOffsetDevicesReadLikeFiles)
+{
+    const std::vector<uint8_t> pack = PhotoPack(4, 1);
+    const QByteArray bytes(reinterpret_cast<const char*>(pack.data()), static_cast<qsizetype>(pack.size()));
+    const RgbPicture expected = DriverPicture(pack, 4);
+
+    SequentialBuffer pipe(bytes);
+    ASSERT_TRUE(pipe.open(QIODevice::ReadOnly));
+    QImageReader fromPipe(&pipe);
+    ASSERT_TRUE(fromPipe.jumpToImage(3));
+    const QImage piped = fromPipe.read();
+    ASSERT_EQ(piped.size(), QSize(expected.width, expected.height)) << fromPipe.errorString().toStdString();
+    EXPECT_EQ(PixelsDiffering(piped, expected), 0);
+
+    // A pack embedded in a larger stream, starting where the device stands.
+    QByteArray embedded = QByteArray(5000, 'x') + bytes;
+    QBuffer buffer(&embedded);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(buffer.seek(5000));
+    QImageReader fromBuffer(&buffer, "pcd");
+    ASSERT_TRUE(fromBuffer.jumpToImage(3));
+    const QImage buffered = fromBuffer.read();
+    ASSERT_EQ(buffered.size(), QSize(expected.width, expected.height)) << fromBuffer.errorString().toStdString();
+    EXPECT_EQ(PixelsDiffering(buffered, expected), 0);
+}
+
+TEST(PluginOptions, ScaledSizeScalesTheSmallestLevelThatCoversIt)
+{
+    const std::vector<uint8_t> pack = PhotoPack(5, 1); // displayed upright: 128 x 192 at level 1
+    QByteArray bytes(reinterpret_cast<const char*>(pack.data()), static_cast<qsizetype>(pack.size()));
+    struct Case {
+        QSize asked;
+        int level; // the level whose picture is scaled
+    };
+    for (const Case& c : {Case{{100, 150}, 1}, Case{{128, 193}, 2}, Case{{300, 400}, 3}, Case{{600, 800}, 4},
+                          Case{{3000, 3000}, 5}}) {
+        SCOPED_TRACE(c.level);
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        QImageReader reader(&buffer);
+        reader.setScaledSize(c.asked);
+        const QImage image = reader.read();
+        ASSERT_EQ(image.size(), c.asked) << reader.errorString().toStdString();
+
+        const RgbPicture level = DriverPicture(pack, c.level);
+        const QImage source(level.rgb.data(), level.width, level.height, level.width * 3, QImage::Format_RGB888);
+        const QImage expected = source.scaled(c.asked, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_EQ(image.convertToFormat(QImage::Format_RGB888), expected.convertToFormat(QImage::Format_RGB888));
+    }
+}
+
+TEST(PluginOptions, SizeIsKnownWithoutDecoding)
+{
+    // The 4Base region lies past the end of the file: that level cannot be decoded, but
+    // its size is still told, since the descriptor alone gives it.
+    std::vector<uint8_t> pack = PhotoPack(4, 3);
+    uint8_t* descriptor = pack.data() + mivo::DescriptorOffset(4);
+    descriptor[3] = 0xFF;
+    descriptor[4] = 0xFF;
+    QByteArray bytes(reinterpret_cast<const char*>(pack.data()), static_cast<qsizetype>(pack.size()));
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    QImageReader reader(&buffer);
+    EXPECT_EQ(reader.size(), QSize(512, 768));
+    ASSERT_TRUE(reader.jumpToImage(3));
+    EXPECT_EQ(reader.size(), QSize(1024, 1536));
+    EXPECT_TRUE(reader.read().isNull());
+    EXPECT_FALSE(reader.errorString().isEmpty());
+}
+
+struct BadCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool signatureSeen; // canRead answers by the signature alone
+};
+
+std::vector<BadCase> BadPacks()
+{
+    std::vector<uint8_t> good = PhotoPack(3, 0);
+    std::vector<uint8_t> noSignature = good;
+    noSignature[mivo::kSignatureOffset] = 'X';
+    std::vector<uint8_t> damagedEnd = good;
+    damagedEnd[mivo::kSignatureOffset + 7] = 1;
+    std::vector<uint8_t> tooShort(good.begin(), good.begin() + mivo::kBase16MinLength - 1);
+    return {
+        {"NoSignature", noSignature, false},
+        {"SignatureDamaged", damagedEnd, false},
+        {"TooShort", tooShort, true},
+        {"Empty", {}, false},
+        {"EndsBeforeSignature", std::vector<uint8_t>(good.begin(), good.begin() + 2050), false},
+    };
+}
+
+TEST(PluginBadData, FailsWithAnErrorAndNeverTrustsTheName)
+{
+    QTemporaryDir dir;
+    for (const BadCase& c : BadPacks()) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pcd"));
+        WriteFile(path, c.bytes);
+        QImageReader probe(path);
+        probe.setDecideFormatFromContent(true);
+        EXPECT_EQ(probe.canRead(), c.signatureSeen);
+
+        QImageReader reader(path); // found by its extension
+        const QImage image = reader.read();
+        EXPECT_TRUE(image.isNull());
+        EXPECT_FALSE(reader.errorString().isEmpty());
+        EXPECT_LE(reader.imageCount(), 0);
+    }
+}
+
+} // namespace
