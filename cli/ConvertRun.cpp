@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <sys/stat.h>
 #include <thread>
 
@@ -202,17 +203,22 @@ int RunConversion(const Options& options, Console& console)
             console.Started(item.name);
             ConvertResult r;
             std::string error;
-            if (!folders.Prepare(job.outputFolder, error)) {
-                r.error = error;
-            } else if (item.disc < 0) {
-                r = converter.Convert(item.path, job.outputPath, settings);
-            } else {
-                std::unique_ptr<PackFile> file =
-                    gathered.discs[static_cast<size_t>(item.disc)]->OpenFile(item.discFile, error);
-                if (file)
-                    r = converter.Convert(*file, job.outputPath, settings);
-                else
+            try {
+                if (!folders.Prepare(job.outputFolder, error)) {
                     r.error = error;
+                } else if (item.disc < 0) {
+                    r = converter.Convert(item.path, job.outputPath, settings);
+                } else {
+                    std::unique_ptr<PackFile> file =
+                        gathered.discs[static_cast<size_t>(item.disc)]->OpenFile(item.discFile, error);
+                    if (file)
+                        r = converter.Convert(*file, job.outputPath, settings);
+                    else
+                        r.error = error;
+                }
+            } catch (const std::bad_alloc&) {
+                r = ConvertResult{};
+                r.error = "not enough memory to convert it"; // this pack only; the next may fit
             }
             if (!r.notice.empty())
                 console.Notice(item.name + ": " + r.notice);

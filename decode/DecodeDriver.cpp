@@ -9,6 +9,8 @@
 #include "YccToDib.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace mivo {
 
@@ -29,6 +31,7 @@ std::string DescribeDecodeStatus(DecodeStatus status)
     case DecodeStatus::RegionOutOfOrder: return "the residual region of the level ends before it starts";
     case DecodeStatus::RegionPastEnd: return "the residual region of the level lies past the end of the file";
     case DecodeStatus::RegionReadFailed: return "the residual region of the level cannot be read";
+    case DecodeStatus::OutOfMemory: return "not enough memory for the level";
     case DecodeStatus::DoublingSizesMismatch:
         return "internal error: the planes to double do not fit the size of the level";
     case DecodeStatus::ConversionSizesMismatch:
@@ -39,12 +42,13 @@ std::string DescribeDecodeStatus(DecodeStatus status)
 
 namespace {
 
-// Reads [start, end) of the pack into the pack buffer at the same offset.
+// Reads [start, end) of the pack into the pack buffer at the same offset, growing the
+// buffer that far (and no further) first.
 DecodeStatus ReadRegion(PictureState& state, int32_t start, int32_t end, const PackOpener& reopen)
 {
     if (end <= start)
         return DecodeStatus::RegionOutOfOrder;
-    if (end > state.m_nFileBufSize)
+    if (end > state.m_nFileLength)
         return DecodeStatus::RegionPastEnd;
     std::unique_ptr<PackFile> file = reopen ? reopen() : nullptr;
     if (!file)
@@ -52,11 +56,29 @@ DecodeStatus ReadRegion(PictureState& state, int32_t start, int32_t end, const P
     const int64_t length = file->Length();
     if (length >= 0 && end > length)
         return DecodeStatus::RegionPastEnd;
+    if (!GrowBufferKeeping(state.m_pFileBuf, state.m_nFileBufSize, end, state.m_nFileBufSize))
+        return DecodeStatus::OutOfMemory;
     if (file->Seek(start, SeekFrom::Start) != start)
         return DecodeStatus::RegionReadFailed;
     if (file->Read(state.m_pFileBuf.get() + start, end - start) != end - start)
         return DecodeStatus::RegionReadFailed;
     return DecodeStatus::Ok;
+}
+
+// A level is built once per pack, so its region's bytes are spent once its residuals
+// are added. Dropping them, the stored levels kept, means that a pack whose descriptors
+// claim a region of 128 MiB never holds it while the picture is converted, nor while
+// the next region is read.
+void ReleaseRegion(PictureState& state)
+{
+    if (state.m_nFileBufSize <= kBaseMinLength)
+        return;
+    std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[kBaseMinLength]);
+    if (!stored)
+        return; // keeping the larger buffer is no fault
+    std::memcpy(stored.get(), state.m_pFileBuf.get(), kBaseMinLength);
+    state.m_pFileBuf = std::move(stored);
+    state.m_nFileBufSize = kBaseMinLength;
 }
 
 LevelDescriptor DescriptorOf(const PictureState& state, ResolutionLevel level)
@@ -79,11 +101,11 @@ DecodeStatus BuildHigherLevel(PictureState& state, ResolutionLevel level, const 
     }
 
     const RegionBounds region = ResidualRegionBounds(DescriptorOf(state, level), level);
-    if (!done) {
-        const DecodeStatus read = ReadRegion(state, region.start, region.end, reopen);
-        if (read != DecodeStatus::Ok)
-            return read;
-    }
+    // Read even when the level was built before and only its planes are gone: the
+    // region's bytes were dropped once spent.
+    const DecodeStatus read = ReadRegion(state, region.start, region.end, reopen);
+    if (read != DecodeStatus::Ok)
+        return read;
 
     const LevelSize size = LevelStoredSize(level);
     const int32_t planesSize = LevelPlanesSize(level);
@@ -97,12 +119,11 @@ DecodeStatus BuildHigherLevel(PictureState& state, ResolutionLevel level, const 
     AddHuffmanResiduals(state.m_pFileBuf.get() + region.start, region.end - region.start, planes.get(), planesSize,
                         size.width, size.height, reporter);
     done = true;
+    ReleaseRegion(state);
     return DecodeStatus::Ok;
 }
 
-} // namespace
-
-DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter)
+DecodeStatus DecodeLevelOrThrow(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter)
 {
     const ResolutionLevel level = state.m_nLevel;
     if (!state.m_pFileBuf || level < 1 || level > state.m_nMaxLevel || level > kHighestSelectableLevel)
@@ -123,7 +144,10 @@ DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeRe
     const int32_t stride = DibStride(width);
     const auto dibSize = static_cast<int32_t>(DibSize(width, height));
 
-    GrowBuffer(state.m_pDib, state.m_nDibBufSize, dibSize);
+    // The new bitmap buffer is allocated before the old one goes, so that a failure
+    // leaves the previous picture.
+    if (!GrowBufferKeeping(state.m_pDib, state.m_nDibBufSize, dibSize, 0))
+        return DecodeStatus::OutOfMemory;
     if (!ConvertYccToDib(planes, LevelPlanesSize(level), orientation, width, height, state.m_pDib.get(),
                          state.m_nDibBufSize, kDibPixelOffset, stride)) {
         // The buffer may have been grown for the new picture, so the old one is gone too.
@@ -138,6 +162,19 @@ DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeRe
     state.m_nHeight = height;
     state.m_nDibSize = dibSize;
     return DecodeStatus::Ok;
+}
+
+} // namespace
+
+DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter)
+{
+    // The planes and the decoder's lookup tables are allocated as usual; running out of
+    // memory there is a status for this pack like any other.
+    try {
+        return DecodeLevelOrThrow(state, reopen, reporter);
+    } catch (const std::bad_alloc&) {
+        return DecodeStatus::OutOfMemory;
+    }
 }
 
 } // namespace mivo

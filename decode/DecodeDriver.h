@@ -34,6 +34,7 @@ enum class [[nodiscard]] DecodeStatus {
     RegionOutOfOrder,  // the residual region ends before it starts
     RegionPastEnd,     // the residual region lies past the end of the file
     RegionReadFailed,  // fewer bytes of the region arrived than the file holds
+    OutOfMemory,       // a buffer for the level could not be allocated
     // A stage refused sizes that do not fit together: a mistake of ours, not of the pack.
     DoublingSizesMismatch,
     ConversionSizesMismatch, // the picture is dropped: m_pDib is null afterwards

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 namespace mivo {
 
@@ -18,9 +17,6 @@ int LoadImagePack(PackLoaderState& state, PackFile& file)
         return kLoadShortRead;
     if (length < kBase16MinLength)
         return kLoadTooShort;
-    if (length > std::numeric_limits<int32_t>::max())
-        return kLoadTooLong;
-    const auto len = static_cast<int32_t>(length);
 
     if (file.Seek(kSignatureOffset, SeekFrom::Current) != kSignatureOffset)
         return kLoadSeekFailed;
@@ -34,19 +30,20 @@ int LoadImagePack(PackLoaderState& state, PackFile& file)
 
     ResolutionLevel level = kLevelBase16;
     int32_t readSize = kBase16MinLength;
-    if (len >= kBaseMinLength) {
+    if (length >= kBaseMinLength) {
         level = kLevelBase;
         readSize = kBaseMinLength;
-    } else if (len >= kBase4MinLength) {
+    } else if (length >= kBase4MinLength) {
         level = kLevelBase4;
         readSize = kBase4MinLength;
     }
     state.m_nLevel = level;
     state.m_nMaxLevel = level;
 
-    // Sized to the whole file so that residual regions can later be read to their own
-    // offsets and the buffer keeps mirroring the file.
-    GrowBuffer(state.m_pFileBuf, state.m_nFileBufSize, len);
+    // Only what is read now; a residual region grows the buffer when its level is built.
+    if (!GrowBuffer(state.m_pFileBuf, state.m_nFileBufSize, readSize))
+        return kLoadNoMemory;
+    state.m_nFileLength = length;
 
     if (file.Seek(0, SeekFrom::Start) != 0 || file.Read(state.m_pFileBuf.get(), readSize) != readSize)
         return kLoadShortRead;
@@ -82,7 +79,7 @@ std::string DescribeLoadError(int code)
     case kLoadBadSignatureStart: return "not an image pack: signature missing";
     case kLoadBadSignatureEnd: return "not an image pack: signature damaged";
     case kLoadShortRead: return "the stored pictures cannot be read";
-    case kLoadTooLong: return "file too long for an image pack (over 2 GiB)";
+    case kLoadNoMemory: return "not enough memory for the pack";
     default: return "unknown error";
     }
 }

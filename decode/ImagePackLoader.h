@@ -19,15 +19,21 @@ enum LoadError : int {
     kLoadBadSignatureStart = 4,
     kLoadBadSignatureEnd = 5,
     kLoadShortRead = 7,
-    // Our own: the 32-bit sizes cannot describe the file.
-    kLoadTooLong = 8,
+    // Our own: no memory for the pack buffer.
+    kLoadNoMemory = 8,
 };
 
 // The state the loader reads and writes. The document and every conversion worker
 // each own one.
 struct PackLoaderState {
-    std::unique_ptr<uint8_t[]> m_pFileBuf; // byte i mirrors byte i of the file
-    int32_t m_nFileBufSize = 0;            // capacity of m_pFileBuf
+    // Byte i mirrors byte i of the file, for the bytes that are needed: the stored
+    // levels from the load on, a residual region while its level is first built. It
+    // grows only as far as those bytes need (the descriptors address at most 65,535
+    // sectors), never to the file length, so a huge or sparse file costs no more than a
+    // normal one.
+    std::unique_ptr<uint8_t[]> m_pFileBuf;
+    int32_t m_nFileBufSize = 0; // capacity of m_pFileBuf
+    int64_t m_nFileLength = 0;  // length of the loaded file
     ResolutionLevel m_nLevel = 0;
     ResolutionLevel m_nMaxLevel = 0;
     bool m_b4BaseDone = false;

@@ -35,22 +35,82 @@ int64_t MemoryPackFile::Read(uint8_t* dest, int64_t count)
     return n;
 }
 
+namespace {
+
+FileIdentity IdentityOf(const struct stat& st)
+{
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
+// Empty for a regular file; otherwise why it cannot be a pack.
+std::string NotRegularReason(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return std::strerror(EISDIR);
+    if (S_ISFIFO(mode))
+        return "not a regular file (a named pipe)";
+    if (S_ISCHR(mode))
+        return "not a regular file (a character device)";
+    if (S_ISBLK(mode))
+        return "not a regular file (a block device)";
+    if (S_ISSOCK(mode))
+        return "not a regular file (a socket)";
+    return "not a regular file";
+}
+
+} // namespace
+
 std::unique_ptr<DiskPackFile> DiskPackFile::Open(const std::string& path, std::string* errorText)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    auto fail = [&](const std::string& text) {
         if (errorText)
-            *errorText = std::strerror(errno);
+            *errorText = text;
         return nullptr;
-    }
+    };
+    // Looked at before opening, so that no device is opened at all; and again on the
+    // open descriptor, in case the name was replaced in between. Non-blocking, so that
+    // opening a pipe never waits for a writer.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::stat(path.c_str(), &st) != 0)
+        return fail(std::strerror(errno));
+    if (std::string reason = NotRegularReason(st.st_mode); !reason.empty())
+        return fail(reason);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return fail(std::strerror(errno));
+    const int savedErrno = errno;
+    if (::fstat(fd, &st) != 0 || !NotRegularReason(st.st_mode).empty()) {
+        const std::string reason = NotRegularReason(st.st_mode);
         ::close(fd);
-        if (errorText)
-            *errorText = std::strerror(EISDIR);
-        return nullptr;
+        errno = savedErrno;
+        return fail(reason.empty() ? std::string(std::strerror(EIO)) : reason);
     }
-    return std::unique_ptr<DiskPackFile>(new DiskPackFile(fd));
+    // Regular files never block; the flag is dropped so that reads behave as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    errno = savedErrno;
+    return std::unique_ptr<DiskPackFile>(new DiskPackFile(fd, IdentityOf(st)));
+}
+
+std::unique_ptr<DiskPackFile> DiskPackFile::OpenSame(const std::string& path, const FileIdentity& expected,
+                                                     std::string* errorText)
+{
+    std::string error;
+    std::unique_ptr<DiskPackFile> file = Open(path, &error);
+    if (file && file->Identity() == expected)
+        return file;
+    // A missing file, or anything else now under the name (a pipe too), has changed;
+    // the same file that merely cannot be opened any more keeps its own reason.
+    struct stat st {};
+    const bool changed = file || (::stat(path.c_str(), &st) != 0 ? errno == ENOENT || errno == ENOTDIR
+                                                                 : IdentityOf(st) != expected);
+    if (errorText)
+        *errorText = changed ? std::string(kPackChangedText) : error;
+    return nullptr;
 }
 
 DiskPackFile::~DiskPackFile()

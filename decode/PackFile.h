@@ -35,10 +35,30 @@ private:
     int64_t m_pos = 0;
 };
 
-// A file on disk, opened for reading. Open returns null and sets errorText on failure.
+// What tells one file on disk from another: a file replaced under the same name, or
+// rewritten in place, gives a different identity.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The reason given when a pack is opened again and is no longer the same file.
+inline constexpr const char* kPackChangedText = "the pack has changed on disk";
+
+// A regular file on disk, opened for reading. Pipes, devices, sockets and folders are
+// refused at once, without waiting for a writer or reading from a device. Open returns
+// null and sets errorText on failure.
 class DiskPackFile final : public PackFile {
 public:
     static std::unique_ptr<DiskPackFile> Open(const std::string& path, std::string* errorText = nullptr);
+    // Opens the file again, but only when it is still the one `expected` describes;
+    // otherwise null with errorText kPackChangedText.
+    static std::unique_ptr<DiskPackFile> OpenSame(const std::string& path, const FileIdentity& expected,
+                                                  std::string* errorText = nullptr);
     ~DiskPackFile() override;
     DiskPackFile(const DiskPackFile&) = delete;
     DiskPackFile& operator=(const DiskPackFile&) = delete;
@@ -47,9 +67,13 @@ public:
     int64_t Seek(int64_t offset, SeekFrom from) override;
     int64_t Read(uint8_t* dest, int64_t count) override;
 
+    // The identity of the file as it was when opened.
+    const FileIdentity& Identity() const { return m_identity; }
+
 private:
-    explicit DiskPackFile(int fd) : m_fd(fd) {}
+    DiskPackFile(int fd, const FileIdentity& identity) : m_fd(fd), m_identity(identity) {}
     int m_fd;
+    FileIdentity m_identity;
 };
 
 // Forwards to a file that someone else owns (for instance one that stays open for a

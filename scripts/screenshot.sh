@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Starts the viewer on the sample pack under Xvfb and takes screenshots at Base and at
 # 16Base scrolled to the middle; docs/screenshot.png is the Base one, for the README.
+# Then opens the Auto Conversion dialog over a home folder holding a copied disc,
+# converts its packs and shoots the dialog (docs/autoconv.png).
 # Usage: scripts/screenshot.sh [BUILD_DIR]   (default: build; both shots land in
 # BUILD_DIR/screenshots)
 set -euo pipefail
@@ -14,6 +16,7 @@ if [ ! -x "$build/bin/mivo" ] || [ ! -f "$build/sample/sample.pcd" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" --target mivo mivo_sample_pack
 fi
+[ -x "$build/bin/mivo-make-pack" ] || cmake --build "$build" --target mivo-make-pack
 mkdir -p "$out" docs
 
 work=$(mktemp -d)
@@ -39,7 +42,14 @@ export DISPLAY=":$(cat "$work/display")"
 # A profile and runtime folder of its own, so the user's recent-file list stays untouched.
 mkdir -p "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
-XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
+# A home of its own for the dialog: a copied disc of six Base packs and a folder for
+# the bitmaps.
+disc="$work/home/Photo CD 1996"
+mkdir -p "$disc" "$work/home/Converted"
+for n in 1 2 3 4 5 6; do
+  "$build/bin/mivo-make-pack" --level 3 --seed "$n" "$disc/IMG000$n.PCD"
+done
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
   "$build/bin/mivo" "$PWD/$build/sample/sample.pcd" >"$work/mivo.log" 2>&1 &
 mivo_pid=$!
 
@@ -67,5 +77,31 @@ xdotool click --repeat "$right" --delay 20 7
 sleep 1
 import -window "$window" "$out/16base.png"
 
+# Ctrl+C opens the dialog. Its controls sit at fixed dialog units (361 x 242 for the
+# whole dialog), so clicks are placed in those units.
+xdotool windowfocus --sync "$window" key ctrl+c
+dialog=$(timeout 20 xdotool search --sync --name "^Auto Conversion$" | head -n 1)
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+click_dlu() {
+  xdotool mousemove --window "$dialog" $(($1 * WIDTH / 361)) $(($2 * HEIGHT / 242)) click 1
+  sleep 0.5
+}
+# The first row of each tree is "Converted", the second "Photo CD 1996".
+click_dlu 30 14     # source tree, first row
+xdotool key Down    # the disc's folder: the file list fills
+sleep 0.5
+click_dlu 125 206   # ALL
+click_dlu 280 14    # destination tree, first row: Dest
+import -window "$dialog" "$out/autoconv-ready.png"
+click_dlu 307 235   # OK: the run, then "Conversion End"
+sleep 2
+import -window root "$out/autoconv-end.png"
+xdotool key Return
+sleep 1
+import -window "$dialog" "$out/autoconv.png"
+ls "$work/home/Converted" >"$out/autoconv-written.txt"
+
 cp "$out/base.png" docs/screenshot.png
-echo "Wrote $out/base.png, $out/16base.png and docs/screenshot.png"
+cp "$out/autoconv.png" docs/autoconv.png
+echo "Wrote $out/base.png, $out/16base.png, $out/autoconv*.png, docs/screenshot.png and docs/autoconv.png"

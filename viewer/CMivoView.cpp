@@ -1,6 +1,7 @@
 // Painting, status texts and level clicks of the image view.
 #include "CMivoView.h"
 
+#include "CAutoConvDlg.h"
 #include "CMivoDoc.h"
 #include "CStatusBar.h"
 #include "DibBlit.h"
@@ -30,9 +31,7 @@ CMivoView::CMivoView(QWidget* parent) : CScrollView(parent)
 
 std::vector<Command> CMivoView::Commands()
 {
-    // "&Conv" (ID_CONV) belongs here with the conversion dialog; until then it has no
-    // handler and shows greyed.
-    return {};
+    return {{ID_CONV, [this] { OnConv(); }}};
 }
 
 void CMivoView::SetDocument(CMivoDoc* document)
@@ -106,6 +105,13 @@ void CMivoView::mouseDoubleClickEvent(QMouseEvent* event)
     // The second press of a double click steps no further; Qt's default would treat it
     // as another press.
     event->accept();
+}
+
+void CMivoView::OnConv()
+{
+    // Owned by the main window, modal over it.
+    CAutoConvDlg dlg(window());
+    dlg.DoModal();
 }
 
 void CMivoView::OnLButtonDown()

@@ -39,6 +39,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void OnConv();
     void OnLButtonDown();
     void OnRButtonDown();
     void UpdateStatusPanes();

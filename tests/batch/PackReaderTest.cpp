@@ -49,7 +49,7 @@ TEST_P(FrontOnly, LoaderReadsNoMoreThanTheLevelNeeds)
 
 INSTANTIATE_TEST_SUITE_P(Levels, FrontOnly,
                          ::testing::Values(FrontCase{"1", kBase16MinLength, 1}, FrontCase{"2", kBase4MinLength, 2},
-                                           FrontCase{"3", 1658880, 4}, FrontCase{"max", 1658880, 4}),
+                                           FrontCase{"3", kBaseMinLength, 4}, FrontCase{"max", kBaseMinLength, 4}),
                          test::NamedBy([](const FrontCase& c) { return test::Words("Level", c.level); }));
 
 TEST(OpenPack, ErrorsNameTheCauseAndTheCode)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <functional>
 
 namespace mivo::test {
@@ -83,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"damaged.pcd", [](const std::string& p) { Save(p, Patched(PackBytes(1), 2048 + 7, {1})); },
                    "not an image pack: signature damaged (File Invalid 5)"},
         BrokenCase{"missing.pcd", nullptr, "cannot open: No such file or directory (File Invalid 11)"},
+        // Neither may wait for a writer or read without end.
+        BrokenCase{"pipe.pcd", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                   "cannot open: not a regular file (a named pipe) (File Invalid 16)"},
+        BrokenCase{"device.pcd", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+                   "cannot open: not a regular file (a character device) (File Invalid 16)"},
         BrokenCase{"cut.pcd",
                    [](const std::string& p) {
                        const Bytes b = PackBytes(5);
@@ -209,6 +215,42 @@ TEST_P(FullDisk, LeavesTheOlderFileAndNoPartialOne)
 
 INSTANTIATE_TEST_SUITE_P(Formats, FullDisk, ::testing::Values("bmp", "png", "tiff", "jpeg"),
                          test::NamedBy([](const char* format) { return format; }));
+
+TEST_F(ConvertTest, InfoOnAPipeEndsAtOnce)
+{
+    ASSERT_EQ(::mkfifo(Path("pipe.pcd").c_str(), 0600), 0);
+    const RunResult r = Run({"--info", "pipe.pcd", Pack(1, 0)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "pipe.pcd: cannot open: not a regular file (a named pipe) (File Invalid 16)\n");
+    EXPECT_TRUE(r.out.starts_with(Pack(1, 0) + ": 45056 bytes")) << r.out;
+}
+
+// Under a limit of 150 MB of address space: a pack made sparse to 2 GiB converts like
+// the small one it was; a pack whose 16Base region claims all 65,535 sectors needs more
+// and fails alone, with a clear line; the packs after them convert.
+TEST_F(ConvertTest, MemoryLimitFailsOnlyThePackThatNeedsMore)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#endif
+#endif
+    constexpr uintmax_t kTwoGiB = uintmax_t{1} << 31;
+    Save(Path("sparse.pcd"), PackBytes(3));
+    fs::resize_file(Path("sparse.pcd"), kTwoGiB);
+    Save(Path("huge.pcd"), Patched(PackBytes(5), DescriptorOffset(5) + 5, {0xFF, 0xFF}));
+    fs::resize_file(Path("huge.pcd"), kTwoGiB);
+    RunLimits limits;
+    limits.memoryLimit = 150'000'000;
+    const RunResult r = Run({"-j", "1", "sparse.pcd", "huge.pcd", Pack(5, 0), Pack(1, 0)}, limits);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "huge.pcd: cannot build 16Base: not enough memory for the level\n");
+    EXPECT_EQ(r.out, "sparse.pcd -> sparse.png (Base, 768 x 512)\n" + Pack(5, 0) +
+                         " -> L5O0.png (16Base, 3072 x 2048)\n" + Pack(1, 0) + " -> L1O0.png (Base/16, 192 x 128)\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"L1O0.png", "L5O0.png", "huge.pcd", "sparse.pcd", "sparse.png"}));
+}
 
 } // namespace
 } // namespace mivo::test

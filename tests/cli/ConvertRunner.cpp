@@ -130,7 +130,9 @@ void ConvertTest::WriteFile(const std::string& name, const std::vector<uint8_t>&
 {
     FILE* f = std::fopen(Path(name).c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    if (!bytes.empty()) { // an empty vector's data() may be null, which fwrite must not get
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    }
     ASSERT_EQ(std::fclose(f), 0);
 }
 
@@ -174,6 +176,10 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
                 ::signal(SIGXFSZ, SIG_IGN);
             const rlimit lim{static_cast<rlim_t>(limits.fileSizeLimit), static_cast<rlim_t>(limits.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &lim);
+        }
+        if (limits.memoryLimit >= 0) {
+            const rlimit lim{static_cast<rlim_t>(limits.memoryLimit), static_cast<rlim_t>(limits.memoryLimit)};
+            ::setrlimit(RLIMIT_AS, &lim);
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);

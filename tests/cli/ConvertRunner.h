@@ -20,6 +20,7 @@ struct RunResult {
 struct RunLimits {
     int64_t fileSizeLimit = -1; // bytes any one file may grow to (a full disk, in effect)
     bool stderrOnTerminal = false; // stderr on a pseudo-terminal, captured all the same
+    int64_t memoryLimit = -1; // bytes of address space the converter may use
     bool fileSizeSignal = false;   // past the limit the kernel sends SIGXFSZ, as under prlimit --fsize
     std::string stdoutPath;        // instead of a file of the test's (such as /dev/full)
     int signalAfterFirstLine = 0;  // sent once the first line is on stdout

@@ -239,20 +239,20 @@ TEST(DriverReusedBuffer, RegionPastShorterFileIsPastTheEnd)
 }
 
 // The file has grown on disk since it was loaded: the region now ends inside the file as
-// reopened, but past the pack buffer, which is only as long as the file was.
-TEST(DriverReusedBuffer, RegionPastTheBufferOfAFileThatHasGrownIsPastTheEnd)
+// reopened, but past the length the file had at load, which the pack was read as.
+TEST(DriverReusedBuffer, RegionPastTheLoadedLengthOfAFileThatHasGrownIsPastTheEnd)
 {
     testpack::PackBuilder builder = BuildPack({.highest = kLevel4Base});
     PutSector(builder.Descriptor(kLevel4Base) + 3, Sectors(builder) + 1);
     Loaded pack(std::move(builder.Bytes()));
-    ASSERT_EQ(pack.state.m_nFileBufSize, static_cast<int32_t>(pack.bytes.size()));
+    ASSERT_EQ(pack.state.m_nFileLength, static_cast<int64_t>(pack.bytes.size()));
     std::vector<uint8_t> grown = pack.bytes;
     grown.resize(grown.size() + 2 * kSectorSize, 0x5A);
     pack.opener.bytes = grown;
 
     EXPECT_EQ(pack.Decode(kLevel4Base), DecodeStatus::RegionPastEnd);
     EXPECT_FALSE(pack.state.m_b4BaseDone);
-    EXPECT_EQ(pack.state.m_nFileBufSize, static_cast<int32_t>(pack.bytes.size()));
+    EXPECT_EQ(pack.state.m_nFileBufSize, kBaseMinLength); // not grown for a region it cannot use
 }
 
 TEST(DriverHuffmanError, LevelIsKeptAndNotDecodedAgain)
@@ -289,10 +289,9 @@ TEST(DriverHigherLevels, ReadOncePerPackAndAgainForTheNext)
     for (ResolutionLevel level : {4, 5, 4, 5, 3, 5, 1})
         ASSERT_EQ(pack.Decode(level), DecodeStatus::Ok) << "level " << level;
     EXPECT_EQ(pack.opener.calls, 2);
-    EXPECT_EQ(std::memcmp(pack.state.m_pFileBuf.get() + k4BaseRegionOffset, pack.bytes.data() + k4BaseRegionOffset,
-                          pack.bytes.size() - k4BaseRegionOffset),
-              0)
-        << "the pack buffer mirrors the file";
+    // Each region is dropped once spent: the buffer is back to the stored levels.
+    EXPECT_EQ(pack.state.m_nFileBufSize, kBaseMinLength);
+    EXPECT_EQ(std::memcmp(pack.state.m_pFileBuf.get(), pack.bytes.data(), kBaseMinLength), 0);
 
     pack.bytes = MakePack({.residual4Base = -9, .residual16Base = 3});
     pack.Load();

@@ -3,6 +3,7 @@
 #include "ImagePackLoader.h"
 #include "PackLayout.h"
 #include "PackWriter.h"
+#include "SparsePackFile.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,8 @@ TEST_P(LoaderLength, PicksLevelAndReadsOnlyTheFront)
         return;
     EXPECT_EQ(state.m_nLevel, c.level);
     EXPECT_EQ(state.m_nMaxLevel, c.level);
-    EXPECT_EQ(state.m_nFileBufSize, c.length); // the whole file, not the read size
+    EXPECT_EQ(state.m_nFileBufSize, c.readSize); // the read size, not the whole file
+    EXPECT_EQ(state.m_nFileLength, c.length);
     EXPECT_EQ(file.bytesRead, 8 + c.readSize);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + c.readSize, state.m_pFileBuf.get()));
 }
@@ -166,20 +168,28 @@ INSTANTIATE_TEST_SUITE_P(
         FileFaultCase{"LengthLongerThanContent", kLevel1Length, [](FakePackFile& f) { f.length = kLevel3Length; },
                       kLoadShortRead},
         FileFaultCase{"LengthUnknown", kLevel1Length, [](FakePackFile& f) { f.length = -1; }, kLoadShortRead},
-        FileFaultCase{"LengthOverInt32", kLevel1Length, [](FakePackFile& f) { f.length = kTwoGiB; }, kLoadTooLong},
-        FileFaultCase{"LengthHuge", kLevel1Length,
-                      [](FakePackFile& f) { f.length = std::numeric_limits<int64_t>::max(); }, kLoadTooLong}),
+        FileFaultCase{"HugeLengthShortContent", kLevel1Length, [](FakePackFile& f) { f.length = kTwoGiB; },
+                      kLoadShortRead}),
     test::CaseName());
 
-TEST(LoaderTooLong, AllocatesAndReadsNothing)
+// A sparse file of any length: the buffer holds the three stored levels, however long
+// the file and whatever its descriptors say.
+TEST(LoaderHugeFile, AllocatesOnlyWhatItReads)
 {
-    const std::vector<uint8_t> bytes = SignedFile(kLevel1Length);
-    FakePackFile file(bytes);
-    file.length = kTwoGiB;
-    PackLoaderState state;
-    ASSERT_EQ(LoadImagePack(state, file), kLoadTooLong);
-    EXPECT_FALSE(state.m_pFileBuf);
-    EXPECT_EQ(file.bytesRead, 0);
+    testpack::PackBuilder pack(kLevel1Length);
+    for (ResolutionLevel level : {kLevel4Base, kLevel16Base}) {
+        std::fill_n(pack.Descriptor(level) + 3, 4, uint8_t{0xFF}); // regions up to sector 65,535
+    }
+    for (const int64_t length : {kTwoGiB, kTwoGiB * 4, std::numeric_limits<int64_t>::max()}) {
+        SCOPED_TRACE(length);
+        testpack::SparsePackFile file(pack.Bytes(), length);
+        PackLoaderState state;
+        ASSERT_EQ(LoadImagePack(state, file), kLoadOk);
+        EXPECT_EQ(state.m_nMaxLevel, kLevel16Base);
+        EXPECT_EQ(state.m_nFileBufSize, kLevel3Length);
+        EXPECT_EQ(state.m_nFileLength, length);
+        EXPECT_EQ(file.bytesRead, 8 + kLevel3Length);
+    }
 }
 
 struct PresenceCase {
@@ -221,34 +231,33 @@ INSTANTIATE_TEST_SUITE_P(
                     PresenceCase{"BothAtBase16", kLevel1Length, 0, 0, 1}),
     test::CaseName());
 
-TEST(LoaderBuffer, GrowsToExactLengthOnlyWhenItMust)
+TEST(LoaderBuffer, GrowsToExactReadSizeOnlyWhenItMust)
 {
-    const int32_t longer = kLevel3Length + 8 * kSectorSize;
-    const std::vector<uint8_t> big = SignedFile(longer);
+    const std::vector<uint8_t> middle = SignedFile(kLevel2Length + 8 * kSectorSize);
     const std::vector<uint8_t> small = SignedFile(kLevel1Length);
-    const std::vector<uint8_t> bigger = SignedFile(longer + kSectorSize);
+    const std::vector<uint8_t> big = SignedFile(kLevel3Length + kSectorSize);
     PackLoaderState state;
 
-    MemoryPackFile bigFile(big);
-    ASSERT_EQ(LoadImagePack(state, bigFile), kLoadOk);
+    MemoryPackFile middleFile(middle);
+    ASSERT_EQ(LoadImagePack(state, middleFile), kLoadOk);
     const uint8_t* buffer = state.m_pFileBuf.get();
-    EXPECT_EQ(state.m_nFileBufSize, longer);
+    EXPECT_EQ(state.m_nFileBufSize, kLevel2Length);
 
     MemoryPackFile smallFile(small);
     ASSERT_EQ(LoadImagePack(state, smallFile), kLoadOk);
     EXPECT_EQ(state.m_pFileBuf.get(), buffer);
-    EXPECT_EQ(state.m_nFileBufSize, longer);
+    EXPECT_EQ(state.m_nFileBufSize, kLevel2Length);
     EXPECT_EQ(state.m_nMaxLevel, 1);
     EXPECT_TRUE(std::equal(small.begin(), small.end(), state.m_pFileBuf.get()));
 
-    MemoryPackFile sameFile(big);
+    MemoryPackFile sameFile(middle);
     ASSERT_EQ(LoadImagePack(state, sameFile), kLoadOk);
     EXPECT_EQ(state.m_pFileBuf.get(), buffer);
 
-    MemoryPackFile biggerFile(bigger);
-    ASSERT_EQ(LoadImagePack(state, biggerFile), kLoadOk);
-    EXPECT_EQ(state.m_nFileBufSize, longer + kSectorSize);
-    EXPECT_TRUE(std::equal(bigger.begin(), bigger.begin() + kLevel3Length, state.m_pFileBuf.get()));
+    MemoryPackFile bigFile(big);
+    ASSERT_EQ(LoadImagePack(state, bigFile), kLoadOk);
+    EXPECT_EQ(state.m_nFileBufSize, kLevel3Length);
+    EXPECT_TRUE(std::equal(big.begin(), big.begin() + kLevel3Length, state.m_pFileBuf.get()));
 }
 
 TEST(LoaderState, LoadClearsBuiltFlags)

@@ -4,6 +4,7 @@
 
 #include "BrowsingTest.h"
 #include "AutoConvTest.h"
+#include "ConvCommandTest.h"
 
 int main(int argc, char** argv)
 {
@@ -16,6 +17,10 @@ int main(int argc, char** argv)
     {
         AutoConvTest run;
         failed += QTest::qExec(&run, argc, argv);
+    }
+    {
+        ConvCommandTest command;
+        failed += QTest::qExec(&command, argc, argv);
     }
     return failed == 0 ? 0 : 1;
 }

@@ -1,10 +1,15 @@
-// The body of the fuzz target, shared with the test that replays its findings.
+// The fuzz target bodies.
 #include "PackFuzzing.h"
 
 #include "DecodeDriver.h"
+#include "DibView.h"
 #include "PackLayout.h"
+#include "PlainResiduals.h"
+#include "SparsePackFile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,18 +21,166 @@ struct DroppingReporter : DecodeReporter {
     void Report(std::string_view) override {}
 };
 
-constexpr size_t kDescriptorBytes = 7;
+struct RecordingReporter : DecodeReporter {
+    std::vector<std::string> messages;
+    void Report(std::string_view m) override { messages.emplace_back(m); }
+};
+
+enum FaultBits : uint8_t {
+    kFaultForwardSeek = 1,  // the move to the signature lands elsewhere
+    kFaultNoLength = 2,     // Length() cannot be told
+    kFaultReadError = 4,    // the chosen read fails
+    kFaultShortRead = 8,    // the chosen read comes up one byte short
+    kFaultSeekStart = 16,   // the seek back to the start fails
+};
+
+// A sparse file that fails where the fault byte says.
+class FaultyFile final : public PackFile {
+public:
+    FaultyFile(std::span<const uint8_t> bytes, int64_t length, uint8_t faults, uint8_t faultyRead)
+        : m_file(bytes, length), m_faults(faults), m_faultyRead(faultyRead)
+    {
+    }
+    int64_t Length() override { return (m_faults & kFaultNoLength) ? -1 : m_file.Length(); }
+    int64_t Seek(int64_t offset, SeekFrom from) override
+    {
+        if (from == SeekFrom::Current && (m_faults & kFaultForwardSeek))
+            return m_file.Seek(offset + 1, from);
+        if (from == SeekFrom::Start && (m_faults & kFaultSeekStart))
+            return -1;
+        return m_file.Seek(offset, from);
+    }
+    int64_t Read(uint8_t* dest, int64_t count) override
+    {
+        const bool faulty = m_reads++ == m_faultyRead;
+        if (faulty && (m_faults & kFaultReadError))
+            return -1;
+        return m_file.Read(dest, faulty && (m_faults & kFaultShortRead) ? count - 1 : count);
+    }
+
+private:
+    testpack::SparsePackFile m_file;
+    uint8_t m_faults;
+    int m_reads = 0;
+    int m_faultyRead;
+};
+
+int32_t ReadSizeFor(int64_t length)
+{
+    if (length >= kBaseMinLength)
+        return kBaseMinLength;
+    return length >= kBase4MinLength ? kBase4MinLength : kBase16MinLength;
+}
+
+// One load and what must hold after it.
+bool LoadAndCheck(PackLoaderState& state, std::span<const uint8_t> bytes, int64_t length, uint8_t faults,
+                  uint8_t faultyRead)
+{
+    FaultyFile file(bytes, length, faults, faultyRead);
+    const int32_t capacityBefore = state.m_pFileBuf ? state.m_nFileBufSize : 0;
+    const int code = LoadImagePack(state, file);
+    if (FormatFileInvalid(code).empty() || DescribeLoadError(code).empty())
+        return false;
+    if (code != kLoadOk)
+        return code == kLoadTooShort || code == kLoadSeekFailed || code == kLoadNoSignature ||
+               code == kLoadBadSignatureStart || code == kLoadBadSignatureEnd || code == kLoadShortRead;
+    if (faults & (kFaultForwardSeek | kFaultNoLength | kFaultSeekStart))
+        return false; // each of these must fail the load
+    const int32_t readSize = ReadSizeFor(length);
+    const ResolutionLevel level = readSize == kBaseMinLength ? kLevelBase
+                                  : readSize == kBase4MinLength ? kLevelBase4
+                                                                : kLevelBase16;
+    if (state.m_nLevel != level || state.m_nMaxLevel < level || state.m_nMaxLevel > kHighestSelectableLevel ||
+        (level != kLevelBase && state.m_nMaxLevel != level) || state.m_b4BaseDone || state.m_b16BaseDone)
+        return false;
+    // Exactly the read size, or the larger buffer kept from before.
+    if (state.m_nFileBufSize != std::max(readSize, capacityBefore) || state.m_nFileLength != length)
+        return false;
+    // The front as the file holds it: the input's bytes, then zeros.
+    static const std::vector<uint8_t> zeros(kBaseMinLength, 0);
+    const size_t fromBytes = std::min(bytes.size(), static_cast<size_t>(readSize));
+    return std::memcmp(bytes.data(), state.m_pFileBuf.get(), fromBytes) == 0 &&
+           std::memcmp(zeros.data(), state.m_pFileBuf.get() + fromBytes, readSize - fromBytes) == 0;
+}
 
 } // namespace
 
+bool RunLoader(std::span<const uint8_t> input)
+{
+    constexpr size_t kControl = 11;
+    if (input.size() < kControl)
+        return true;
+    uint64_t raw = 0;
+    for (int i = 7; i >= 0; --i)
+        raw = raw << 8 | input[static_cast<size_t>(i)];
+    // Any length up to 2^62, so that huge sparse files are tried.
+    const auto length = static_cast<int64_t>(raw >> 2);
+    const uint8_t faults = input[8];
+    const uint8_t faultyRead = input[9] % 3;
+    const uint8_t secondLength = input[10];
+
+    std::vector<uint8_t> bytes(kSignatureOffset + (input.size() - kControl), 0);
+    std::copy(input.begin() + kControl, input.end(), bytes.begin() + kSignatureOffset);
+
+    // Kept from input to input like the pipeline's (a fresh buffer for each input would
+    // cost more than the load); the second load then tries a reused buffer too.
+    static PackLoaderState state;
+    if (!LoadAndCheck(state, bytes, length, faults, faultyRead))
+        return false;
+    if (secondLength != 0)
+        return LoadAndCheck(state, bytes, length / 256 * secondLength, 0, 0);
+    return true;
+}
+
+bool RunResidual(std::span<const uint8_t> input)
+{
+    constexpr size_t kControl = 6;
+    if (input.size() < kControl)
+        return true;
+    const bool chroma = (input[0] & 1) != 0;
+    int W = 0, H = 0;
+    if (chroma) {
+        W = input[1] >= 128 ? 3072 : 1538 + 2 * input[1];
+        H = 2 * (1 + input[2] % 2);
+    } else {
+        W = input[1] == 255 ? 1536 : 2 * (1 + input[1] % 128);
+        H = 2 * (1 + input[2] % 8);
+    }
+    const uint8_t seed = input[3];
+    const size_t rest = input.size() - kControl;
+    const size_t tableLength = std::min<size_t>(static_cast<size_t>(input[4] << 8 | input[5]), rest);
+    const std::span<const uint8_t> table = input.subspan(kControl, tableLength);
+    const std::span<const uint8_t> stream = input.subspan(kControl + tableLength);
+
+    const size_t tableOffset = chroma ? k16BaseTableOffset : k4BaseTableOffset;
+    const size_t streamOffset = chroma ? k16BaseStreamOffset : k4BaseStreamOffset;
+    std::vector<uint8_t> region(tableOffset, 0);
+    region.insert(region.end(), table.begin(), table.begin() + std::min(table.size(), streamOffset - tableOffset));
+    if (!stream.empty()) {
+        region.resize(streamOffset, 0);
+        region.insert(region.end(), stream.begin(), stream.end());
+    }
+
+    std::vector<uint8_t> planes(static_cast<size_t>(W) * H * 3 / 2);
+    for (size_t i = 0; i < planes.size(); ++i)
+        planes[i] = static_cast<uint8_t>(i * 37 + seed * 101 + (i >> 7));
+    std::vector<uint8_t> want = planes;
+    RecordingReporter got, wanted;
+    AddHuffmanResiduals(region.data(), static_cast<int32_t>(region.size()), planes.data(),
+                        static_cast<int32_t>(planes.size()), W, H, got);
+    testpack::PlainDecode(region, want, W, H, wanted);
+    return got.messages == wanted.messages && planes == want;
+}
+
 std::vector<uint8_t> MakeFuzzPack(std::span<const uint8_t> input)
 {
+    constexpr size_t kDescriptorBytes = 7;
     const size_t tail = input.size() > 2 * kDescriptorBytes ? input.size() - 2 * kDescriptorBytes : 0;
     std::vector<uint8_t> pack(kBaseMinLength + tail, 128);
     std::fill(pack.begin(), pack.begin() + kBase16PlanesOffset, 0);
     std::copy(kSignature.begin(), kSignature.end(), pack.begin() + kSignatureOffset);
     for (int level = 4; level <= 5; ++level) {
-        const size_t from = (level - 4) * kDescriptorBytes;
+        const size_t from = static_cast<size_t>(level - 4) * kDescriptorBytes;
         if (input.size() >= from + kDescriptorBytes)
             std::copy_n(input.begin() + static_cast<ptrdiff_t>(from), kDescriptorBytes,
                         pack.begin() + DescriptorOffset(level));
@@ -36,19 +189,38 @@ std::vector<uint8_t> MakeFuzzPack(std::span<const uint8_t> input)
     return pack;
 }
 
-void DecodeEveryLevel(std::span<const uint8_t> pack)
+bool DecodeEveryLevel(std::span<const uint8_t> pack)
 {
-    PictureState state;
+    // Kept from input to input, as the converter keeps one per worker: its buffers only
+    // grow, and a fresh 30 MB of them for every input would cost more than the decoding.
+    static PictureState state;
     MemoryPackFile file(pack);
     if (LoadImagePack(state, file) != kLoadOk)
-        return;
+        return true;
     DroppingReporter reporter;
-    const PackOpener reopen = [&] { return std::make_unique<MemoryPackFile>(pack); };
-    for (ResolutionLevel level = 1; level <= state.m_nMaxLevel; ++level) {
+    // Byte 1 of the 4Base descriptor, which only the presence test reads: odd makes
+    // the pack impossible to open again.
+    const bool reopenFails = (pack[DescriptorOffset(kLevel4Base) + 1] & 1) != 0;
+    const PackOpener reopen = [&]() -> std::unique_ptr<PackFile> {
+        if (reopenFails)
+            return nullptr;
+        return std::make_unique<MemoryPackFile>(pack);
+    };
+    const ResolutionLevel top = state.m_nMaxLevel;
+    for (ResolutionLevel level = 1; level <= top + 1; ++level) {
         state.m_nLevel = level;
-        // Every status is a fine answer to bad input; only a crash or a bad access is not.
-        static_cast<void>(DecodeLevel(state, reopen, reporter));
+        const DecodeStatus status = DecodeLevel(state, reopen, reporter);
+        if (DescribeDecodeStatus(status).empty() || (level > top) != (status == DecodeStatus::BadLevel))
+            return false;
+        if (status != DecodeStatus::Ok)
+            continue;
+        const std::optional<DibView> dib = DibView::Of(state.m_pDib.get(), state.m_nDibSize);
+        const LevelSize stored = LevelStoredSize(level);
+        if (!dib || dib->width * dib->height != stored.width * stored.height || state.m_nWidth != dib->width ||
+            state.m_nHeight != dib->height)
+            return false;
     }
+    return true;
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> ReadCorpus(const std::string& folder)

@@ -1,4 +1,6 @@
-// Wraps fuzzer input into an image pack and decodes every level of it.
+// The bodies of the fuzz targets, shared with the test that replays their kept inputs.
+// Each returns false when it finds a fault that is not a crash (a broken invariant, a
+// disagreement with the plain decoder); the targets then abort.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +11,32 @@
 
 namespace mivo::fuzzing {
 
-// Input: 7 bytes of the 4Base descriptor, 7 of the 16Base descriptor, then the bytes
-// that follow the stored levels (the residual regions, wherever the descriptors put
-// them). The stored levels are grey.
+// Loader. Input: 8 bytes of file length (little-endian), a byte of file faults (the
+// forward seek lands elsewhere, the length cannot be told, a read errs or comes up
+// short), a byte saying which read, a byte choosing a second, shorter length to load
+// into the same state afterwards; then the file's bytes from offset 2048 (signature,
+// descriptors, ...). All other bytes of the file read as zero, as in a sparse file.
+bool RunLoader(std::span<const uint8_t> input);
+
+// Residual decoder. Input: a layout byte (bit 0: the three-table layout of 16Base),
+// width and height selectors, a seed for the planes, the table length (16-bit
+// big-endian), the table bytes, then the stream bytes. The planes are small; the
+// result must match the plain decoder sample for sample and message for message.
+bool RunResidual(std::span<const uint8_t> input);
+
+// Whole pipeline. Input: 7 bytes of the 4Base descriptor, 7 of the 16Base descriptor,
+// then the bytes that follow the stored levels (the residual regions, wherever the
+// descriptors put them). The stored levels are grey.
 std::vector<uint8_t> MakeFuzzPack(std::span<const uint8_t> input);
 
-// Loads the pack and builds every level it offers; reports are dropped.
-void DecodeEveryLevel(std::span<const uint8_t> pack);
+// Loads the pack and builds every level it offers, checking each picture's size;
+// reports are dropped.
+bool DecodeEveryLevel(std::span<const uint8_t> pack);
+
+inline bool RunPipeline(std::span<const uint8_t> input)
+{
+    return DecodeEveryLevel(MakeFuzzPack(input));
+}
 
 // Every file of a corpus folder: name and bytes.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> ReadCorpus(const std::string& folder);

@@ -1,5 +1,5 @@
-// Replays the kept fuzz inputs (seeds, and every input that once failed): each must
-// decode without a fault.
+// Replays the kept fuzz inputs of every target (seeds, and every input that once
+// failed): each must run without a fault and keep the target's checks.
 #include "PackFuzzing.h"
 
 #include <gtest/gtest.h>
@@ -7,20 +7,34 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace {
 
-TEST(FuzzCorpus, EveryKeptInputDecodesCleanly)
+struct Target {
+    const char* name; // also the corpus folder
+    bool (*body)(std::span<const uint8_t>);
+};
+
+class FuzzCorpus : public testing::TestWithParam<Target> {};
+
+TEST_P(FuzzCorpus, EveryKeptInputPasses)
 {
-    int replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(MIVO_FUZZ_CORPUS)) {
+    const std::filesystem::path folder = std::filesystem::path(MIVO_FUZZ_CORPUS) / GetParam().name;
+    bool any = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        SCOPED_TRACE(entry.path().filename().string());
-        mivo::fuzzing::DecodeEveryLevel(mivo::fuzzing::MakeFuzzPack(input));
-        ++replayed;
+        EXPECT_TRUE(GetParam().body(input)) << entry.path().filename().string();
+        any = true;
     }
-    EXPECT_GT(replayed, 0) << "no inputs found in " << MIVO_FUZZ_CORPUS;
+    EXPECT_TRUE(any) << "no inputs in " << folder;
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
+                         testing::Values(Target{"loader", mivo::fuzzing::RunLoader},
+                                         Target{"residual", mivo::fuzzing::RunResidual},
+                                         Target{"pipeline", mivo::fuzzing::RunPipeline}),
+                         [](const testing::TestParamInfo<Target>& p) { return std::string(p.param.name); });
 
 } // namespace

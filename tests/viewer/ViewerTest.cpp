@@ -384,7 +384,7 @@ void ViewerTest::commands_data()
                                 << "Display instructions about how to use help";
     QTest::newRow("About") << ID_APP_ABOUT << "&About Mivo..." << true << true
                            << "Display program information and version number";
-    QTest::newRow("Conv") << ID_CONV << "&Conv" << false << false << "";
+    QTest::newRow("Conv") << ID_CONV << "&Conv" << true << false << "";
     QTest::newRow("context help") << ID_CONTEXT_HELP << "Help" << true << true
                                   << "Display help for clicked on buttons, menus and windows";
 }
@@ -432,7 +432,6 @@ void ViewerTest::keys_data()
     QTest::addColumn<int>("saveAsked");
     QTest::addColumn<int>("openAsked");
     QTest::newRow("Ctrl+X quits") << int(Qt::Key_X) << true << "base.pcd - MIVO" << 0 << 0;
-    QTest::newRow("Ctrl+C is Conv, which has no handler yet") << int(Qt::Key_C) << false << "base.pcd - MIVO" << 0 << 0;
     QTest::newRow("Ctrl+N") << int(Qt::Key_N) << false << "mivo - MIVO" << 0 << 0;
     QTest::newRow("Ctrl+O") << int(Qt::Key_O) << false << "base.pcd - MIVO" << 0 << 1;
     QTest::newRow("Ctrl+S") << int(Qt::Key_S) << false << "base.pcd - MIVO" << 1 << 0;
