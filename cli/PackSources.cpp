@@ -22,12 +22,6 @@ constexpr std::string_view kPackExtension = ".pcd";
 constexpr std::string_view kOverviewPack = "OVERVIEW.PCD";
 constexpr std::string_view kExtensionFolder = "IPE";
 
-bool IsPackName(std::string_view name)
-{
-    return name.size() > kPackExtension.size() &&
-           EqualsIgnoringCase(name.substr(name.size() - kPackExtension.size()), kPackExtension);
-}
-
 std::string Join(const std::string& folder, const std::string& name)
 {
     if (folder.empty())
@@ -102,7 +96,7 @@ public:
             const std::string full = Join(path, e.name);
             switch (e.type) {
             case EntryType::Folder:
-                if (EqualsIgnoringCase(e.name, kExtensionFolder))
+                if (IsExtensionFolder(e.name))
                     m_console.Notice(full + ": extension folder, not searched");
                 else if (m_recursive)
                     Scan(full, Join(outputFolder, e.name));
@@ -116,7 +110,7 @@ public:
             case EntryType::File:
                 if (!IsPackName(e.name))
                     break;
-                if (EqualsIgnoringCase(e.name, kOverviewPack)) {
+                if (IsOverviewPack(e.name)) {
                     m_console.Notice(full + ": the overview pack, not converted");
                     break;
                 }
@@ -166,6 +160,22 @@ private:
 };
 
 } // namespace
+
+bool IsPackName(std::string_view name)
+{
+    return name.size() > kPackExtension.size() &&
+           EqualsIgnoringCase(name.substr(name.size() - kPackExtension.size()), kPackExtension);
+}
+
+bool IsOverviewPack(std::string_view name)
+{
+    return EqualsIgnoringCase(name, kOverviewPack);
+}
+
+bool IsExtensionFolder(std::string_view name)
+{
+    return EqualsIgnoringCase(name, kExtensionFolder);
+}
 
 bool IsDiscImageName(const std::string& path)
 {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mivo::cli {
@@ -37,6 +38,12 @@ struct Gathered {
 
 // Whether an argument names a disc image: ".iso", or ".cue" with its ".bin".
 bool IsDiscImageName(const std::string& path);
+
+// Names that are image packs (".pcd", any letter case), the overview pack and the
+// extension folders, which hold no image packs.
+bool IsPackName(std::string_view name);
+bool IsOverviewPack(std::string_view name);
+bool IsExtensionFolder(std::string_view name);
 
 // Adds the packs of the disc image at path, mirrored under its name, or reports why it
 // cannot be read.

@@ -2,6 +2,7 @@
 // files, interrupts, stale temporaries, damaged higher levels and the summary.
 #include "CaseNames.h"
 #include "ConvertRunner.h"
+#include "DiscImages.h"
 #include "HuffmanResiduals.h"
 #include "ImageReadBack.h"
 #include "PackLayout.h"
@@ -429,6 +430,87 @@ INSTANTIATE_TEST_SUITE_P(
                       HarmCase{"collision", {"-r", "disc/IMG0001.PCD", "disc/sub/IMG0001.PCD"}, {}},
                       HarmCase{"skip existing", {"-r", "--skip-existing", "disc/IMG0003.PCD"}, {}}),
     test::CaseName());
+
+struct ImageCase {
+    const char* name;
+    const char* argument; // what the run is given
+    bool raw;             // raw 2352-byte Mode 2 sectors
+    bool cue;             // a cue sheet beside the bin
+};
+
+class DiscImageRun : public Archive, public ::testing::WithParamInterface<ImageCase> {};
+
+// Packs read straight from the image give the same files, in the same mirrored places,
+// as the same disc copied to a folder.
+TEST_P(DiscImageRun, ConvertsLikeTheSameDiscInAFolder)
+{
+    const ImageCase& c = GetParam();
+    MakeDisc("disc1996");
+    fs::remove(Path("disc1996/PHOTO_CD/IMAGES/up")); // the image holds no links
+    std::string error;
+    ASSERT_TRUE(testdisc::MakeIso(Path("disc1996"), Path("cooked.iso"), error)) << error;
+    const fs::path image = Path(std::string(c.argument).substr(0, std::string(c.argument).rfind('.')) +
+                                (c.cue ? ".bin" : ".iso"));
+    if (c.raw)
+        testdisc::WriteBytes(image, testdisc::WrapSectors(testdisc::ReadBytes(Path("cooked.iso"))));
+    else
+        fs::rename(Path("cooked.iso"), image);
+    if (c.cue)
+        testdisc::WriteText(Path(c.argument), testdisc::CueSheet(image.filename().string()));
+
+    RunResult folder = Run({"--quiet", "-r", "-f", "bmp", "-o", "folder", "disc1996"});
+    ASSERT_EQ(folder.exitCode, 0) << folder.err;
+    const RunResult r = Run({"-j", "1", "-f", "bmp", "-o", "archive", c.argument});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string shown = std::string(c.argument) + "/PHOTO_CD/";
+    EXPECT_EQ(r.err, shown + "IMAGES/IPE: extension folder, not searched\n" + shown +
+                         "OVERVIEW.PCD: the overview pack, not converted\n");
+    EXPECT_NE(r.out.find(shown + "IMAGES/IMG0001.PCD -> archive/disc1996/PHOTO_CD/IMAGES/IMG0001.bmp (Base/16, "
+                                 "192 x 128)\n"),
+              std::string::npos)
+        << r.out;
+    const Snapshot fromFolder = Snapshot::Of(Path("folder"));
+    const Snapshot fromImage = Snapshot::Of(Path("archive"));
+    ASSERT_EQ(fromImage.files.size(), 2U);
+    // Names on the disc may differ in letter case from the folder's; the bytes may not.
+    auto byLowerName = [](const Snapshot& s) {
+        std::map<std::string, const Bytes*> all;
+        for (const auto& [name, file] : s.files) {
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            all[lower] = &file.bytes;
+        }
+        return all;
+    };
+    const auto read = byLowerName(fromImage);
+    const auto copied = byLowerName(fromFolder);
+    ASSERT_EQ(read.size(), copied.size());
+    for (auto i = read.begin(), f = copied.begin(); i != read.end(); ++i, ++f) {
+        EXPECT_EQ(i->first, f->first);
+        EXPECT_TRUE(*i->second == *f->second) << i->first;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, DiscImageRun,
+                         ::testing::Values(ImageCase{"iso", "disc1996.iso", false, false},
+                                           ImageCase{"raw Mode 2", "disc1996.iso", true, false},
+                                           ImageCase{"cue and bin", "disc1996.cue", true, true}),
+                         test::CaseName());
+
+TEST_F(Archive, ImageThatIsNoDiscIsOneErrorAndTheRestGoesOn)
+{
+    WriteFile("empty.iso", {});
+    WriteFile("text.iso", {'n', 'o', ' ', 'd', 'i', 's', 'c'});
+    WriteFile("lost.cue", {'F', 'I', 'L', 'E', ' ', '"', 'x', '.', 'b', 'i', 'n', '"', ' ', 'B', 'I', 'N', 'A', 'R',
+                           'Y', '\n'});
+    const RunResult r = Run({"-f", "bmp", "-o", "out", "empty.iso", "text.iso", "lost.cue", Pack(1, 0)});
+    EXPECT_EQ(r.exitCode, 1);
+    for (const char* image : {"empty.iso: ", "text.iso: ", "lost.cue: "})
+        EXPECT_NE(("\n" + r.err).find(std::string("\n") + image), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << "one line each: " << r.err;
+    EXPECT_EQ(r.summary, "1 converted, 3 failed, 0 skipped in T s\nfailed: empty.iso\nfailed: text.iso\nfailed: lost.cue\n");
+    EXPECT_EQ(Entries("out"), std::vector<std::string>{"L1O0.bmp"});
+}
 
 } // namespace
 } // namespace mivo::test

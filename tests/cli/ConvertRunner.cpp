@@ -130,7 +130,9 @@ void ConvertTest::WriteFile(const std::string& name, const std::vector<uint8_t>&
 {
     FILE* f = std::fopen(Path(name).c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    if (!bytes.empty()) { // an empty vector's data() may be null, which fwrite must not get
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    }
     ASSERT_EQ(std::fclose(f), 0);
 }
 
