@@ -21,12 +21,18 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/out" "$work/many"
 "$make_pack" --level 5 --seed 1 "$work/16base.pcd"
 "$make_pack" --level 3 --seed 1 "$work/base.pcd"
-for o in 0 1 2 3; do
-  "$make_pack" --level 5 --orientation "$o" --seed $((o + 2)) "$work/seed$o.pcd"
-done
-for i in $(seq -w 1 64); do
-  cp "$work/seed$((10#$i % 4)).pcd" "$work/many/IMG00$i.PCD"
-done
+# copies LEVEL COUNT FOLDER PREFIX SEED: COUNT packs of the level, in four orientations,
+# named PREFIX001.PCD and up.
+copies() {
+  local o i
+  for o in 0 1 2 3; do
+    "$make_pack" --level "$1" --orientation "$o" --seed $(($5 + o)) "$work/level$1-$o.pcd"
+  done
+  for i in $(seq -w 1 "$2"); do
+    cp "$work/level$1-$((10#$i % 4)).pcd" "$3/$4$i.PCD"
+  done
+}
+copies 5 64 "$work/many" IMG00 2
 
 failed=0
 verdict() { # name value budget unit: value <= budget passes
@@ -80,12 +86,7 @@ verdict "dry run, 10,000 files in 500 folders" \
 
 # 100 4Base packs, from a folder and from an ISO image of that folder.
 mkdir -p "$work/disc/PHOTO_CD/IMAGES"
-for o in 0 1 2 3; do
-  "$make_pack" --level 4 --orientation "$o" --seed $((o + 10)) "$work/4base$o.pcd"
-done
-for i in $(seq -w 1 100); do
-  cp "$work/4base$((10#$i % 4)).pcd" "$work/disc/PHOTO_CD/IMAGES/IMG0$i.PCD"
-done
+copies 4 100 "$work/disc/PHOTO_CD/IMAGES" IMG0 10
 xorriso -as mkisofs -quiet -o "$work/disc.iso" "$work/disc" 2>/dev/null
 for jobs in 1 "$(nproc)"; do
   runs=3
