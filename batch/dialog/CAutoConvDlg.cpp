@@ -24,7 +24,7 @@ constexpr int kInitialTrimLevel = 8;
 constexpr int kMinTrimLevel = 0;
 constexpr int kMaxTrimLevel = 32;
 constexpr int kCountTextLimit = 64;
-// The Part's 260 and 64 on the path fields would refuse long paths the system accepts.
+// The path fields take paths of any length the system accepts.
 constexpr int kNoLimit = -1;
 
 struct DluRect {

@@ -156,6 +156,25 @@ void AutoConvTest::trimLevelRule()
     QVERIFY(f.c->inCount->text().isEmpty());
 }
 
+void AutoConvTest::firstFailingValueStopsTheExchange()
+{
+    RunFixture f({{QStringLiteral("IMG0001.PCD"), PhotoPack(1).bytes}});
+    f.SelectAll();
+    // The input count comes after "Error Skip" and before "Auto Trim" and the Trim Level:
+    // its message alone; the members before it are read, those after it keep their values.
+    f.c->inCount->setText(QString(65, u'9'));
+    f.c->trimLevel->setText(QStringLiteral("99"));
+    f.c->errorSkip->setChecked(true);
+    f.c->autoTrim->setChecked(true);
+    f.c->ok->click();
+    QCOMPARE(Messages(), QStringList{QStringLiteral("Enter no more than 64 characters.")});
+    QCOMPARE(f.dlg->focusWidget(), f.c->inCount);
+    QCOMPARE(f.dlg->m_bErrorSkip, 1);
+    QCOMPARE(f.dlg->m_bAutoTrim, 0);
+    QCOMPARE(f.dlg->m_nTrimLevel, 8);
+    QVERIFY(f.Written().isEmpty());
+}
+
 void AutoConvTest::nothingSelectedOrNoDestDoesNothing()
 {
     RunFixture f({{QStringLiteral("IMG0001.PCD"), PhotoPack(1).bytes}});
@@ -178,6 +197,8 @@ void AutoConvTest::convertsEveryPackToTheDecodersBytes()
         {QStringLiteral("a.b.pcd"), PhotoPack(1, 3, 5).bytes},
     };
     RunFixture f(files);
+    // An older file of an output's name is replaced without a question.
+    f.ns.MakeFile(f.dest + QStringLiteral("/IMG0001.bmp"), std::vector<uint8_t>(10, 'o'));
     f.SelectAll();
     QCOMPARE(f.c->select->text(), QStringLiteral("5 Files Selected"));
     f.c->ok->click();

@@ -13,6 +13,7 @@ private slots:
 
     void trimLevelRule_data();
     void trimLevelRule();
+    void firstFailingValueStopsTheExchange();
     void nothingSelectedOrNoDestDoesNothing();
     void convertsEveryPackToTheDecodersBytes();
     void enterRunsAndTheDialogStaysAsItWas();

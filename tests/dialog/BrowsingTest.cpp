@@ -414,6 +414,19 @@ void BrowsingTest::mountedVolumes()
     QTEST(int(volume.kind), "kind");
 }
 
+void BrowsingTest::laterMountOnThePointWins()
+{
+    const QByteArray mountInfo = "23 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                                 "24 23 0:22 / /proc rw - proc proc rw\n"
+                                 "90 23 8:17 / /media/ann/DISC rw - vfat /dev/sdb1 rw\n"
+                                 "91 90 11:0 / /media/ann/DISC ro - iso9660 /dev/sr0 ro\n";
+    const std::vector<MountedVolume> volumes = ReadMountedVolumes(mountInfo);
+    QCOMPARE(volumes.size(), size_t(2));
+    QCOMPARE(volumes[0].label, QStringLiteral("File System"));
+    QCOMPARE(volumes[1].path, QByteArray("/media/ann/DISC"));
+    QCOMPARE(int(volumes[1].kind), int(ItemKind::OpticalDisc));
+}
+
 void BrowsingTest::pcdExtension_data()
 {
     QTest::addColumn<QString>("name");

@@ -24,6 +24,7 @@ private slots:
     void escapeCancelsAndThereIsNoCloseBox();
     void mountedVolumes_data();
     void mountedVolumes();
+    void laterMountOnThePointWins();
     void pcdExtension_data();
     void pcdExtension();
 };
