@@ -774,7 +774,11 @@ std::unique_ptr<DiscImage> DiscImage::Open(const std::string& path, std::string&
     image->m_sectorCount = st.st_size / layout.frameBytes;
 
     FileSystem fileSystem;
-    if (!fileSystem.Open(dataPath, format, error))
+    // libcdio opens files by name: give it the file we have open, wherever its name now points.
+    std::string procPath = "/proc/self/fd/" + std::to_string(fd.get());
+    if (::access(procPath.c_str(), R_OK) != 0)
+        procPath = dataPath;
+    if (!fileSystem.Open(procPath, format, error))
         return nullptr;
     image->m_volumeId = fileSystem.VolumeId();
     iso9660_stat_t* root = fileSystem.Stat("/");

@@ -97,9 +97,9 @@ bool CPcdImageHandler::EnsureLoaded() const
 
 QSize CPcdImageHandler::DisplayedSize(ResolutionLevel level) const
 {
-    const LevelSize stored = LevelStoredSize(level);
-    const bool turned = (LevelDescriptor{m_state.m_pFileBuf.get() + DescriptorOffset(level)}.Orientation() & 1) != 0;
-    return turned ? QSize(stored.height, stored.width) : QSize(stored.width, stored.height);
+    const uint8_t orientation = LevelDescriptor{m_state.m_pFileBuf.get() + DescriptorOffset(level)}.Orientation();
+    const LevelSize shown = LevelDisplayedSize(level, orientation);
+    return {shown.width, shown.height};
 }
 
 ResolutionLevel CPcdImageHandler::LevelCovering(QSize wanted) const

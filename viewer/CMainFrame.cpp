@@ -5,6 +5,7 @@
 #include "CMivoView.h"
 #include "CStatusBar.h"
 #include "MivoResources.h"
+#include "NativePath.h"
 #include "RecentFileList.h"
 
 #include <QAction>
@@ -261,7 +262,11 @@ void CMainFrame::dropEvent(QDropEvent* event)
 {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
+        // From the URL's own bytes, not its text, so that names that are not UTF-8 stay
+        // as they are on disk.
+        if (url.isLocalFile() && url.host().isEmpty())
+            paths.append(PathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
+        else if (url.isLocalFile())
             paths.append(url.toLocalFile());
     }
     event->acceptProposedAction();

@@ -6,6 +6,7 @@
 #include "CMivoDoc.h"
 #include "CMivoView.h"
 #include "MivoResources.h"
+#include "NativePath.h"
 #include "Platform.h"
 #include "ProfileFile.h"
 #include "RecentFileList.h"
@@ -26,7 +27,7 @@ QStringList CommandLineArguments(int argc, const char* const* argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args.append(QString::fromLocal8Bit(argv[i]));
+        args.append(PathFromNative(QByteArray(argv[i]))); // names need not be UTF-8
     return args;
 }
 

@@ -1,11 +1,13 @@
 // Opening, level stepping and saving of the image document.
 #include "CMivoDoc.h"
 
+#include "NativePath.h"
 #include "Platform.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 namespace mivo {
 
@@ -14,13 +16,37 @@ namespace {
 // The title of a new, empty document (the template's document name).
 constexpr const char* kNewDocTitle = "mivo";
 
+// The first message of each kind is shown as the decoder words it; the rest of one
+// level step are only counted, and told in one box at its end. A damaged code table can
+// give hundreds of messages, and each box needs a click.
 class MessageBoxReporter final : public DecodeReporter {
 public:
     void Report(std::string_view message) override
     {
-        ShowMessage(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())),
+        const QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+        if (!m_shown.contains(text)) {
+            m_shown.append(text);
+            ShowMessage(text, MessageIcon::Warning);
+            return;
+        }
+        ++m_more;
+        if (!m_moreKinds.contains(text))
+            m_moreKinds.append(text);
+    }
+    // Once the step's decoding is over.
+    void ShowHowManyMore() const
+    {
+        if (m_more == 0)
+            return;
+        const QString count = m_more == 1 ? QStringLiteral("1 more message") : QStringLiteral("%1 more messages").arg(m_more);
+        ShowMessage(QStringLiteral("%1 of the same kind followed: %2.").arg(count, m_moreKinds.join(QStringLiteral("; "))),
                     MessageIcon::Warning);
     }
+
+private:
+    QStringList m_shown;
+    QStringList m_moreKinds;
+    int m_more = 0;
 };
 
 SaveFileRequest BitmapSaveRequest()
@@ -68,17 +94,19 @@ bool CMivoDoc::OnOpenDocument(const QString& path)
 {
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     std::string error;
-    auto file = DiskPackFile::Open(QFile::encodeName(fullPath).toStdString(), &error);
+    auto file = DiskPackFile::Open(PathToNative(fullPath).toStdString(), &error);
     if (!file) {
-        ShowMessage(QStringLiteral("Cannot open %1: %2").arg(fullPath, QString::fromLocal8Bit(error.c_str())),
+        ShowMessage(QStringLiteral("Cannot open %1: %2").arg(DisplayPath(fullPath), QString::fromLocal8Bit(error.c_str())),
                     MessageIcon::Warning);
         return false;
     }
     CWaitCursor wait;
     // Recorded only now that the file is open, so the path always names the pack that
-    // the buffers came from.
+    // the buffers came from; the identity tells whether it still does when the residual
+    // data is read.
     m_szPackPath = fullPath;
-    m_strTitle = QFileInfo(fullPath).fileName();
+    m_packIdentity = file->Identity();
+    m_strTitle = DisplayPath(QFileInfo(fullPath).fileName());
     Serialize(*file);
     return true;
 }
@@ -100,10 +128,17 @@ void CMivoDoc::Serialize(PackFile& file)
 
 DecodeStatus CMivoDoc::DecodeLevel()
 {
-    const QByteArray path = QFile::encodeName(m_szPackPath);
-    const PackOpener reopen = [path]() -> std::unique_ptr<PackFile> { return DiskPackFile::Open(path.toStdString()); };
+    // Only the file that was opened: a pack replaced or rewritten since would give a
+    // picture mixed from two packs.
+    const std::string path = PathToNative(m_szPackPath).toStdString();
+    m_reopenError.clear();
+    const PackOpener reopen = [this, &path]() -> std::unique_ptr<PackFile> {
+        return DiskPackFile::OpenSame(path, m_packIdentity, &m_reopenError);
+    };
     MessageBoxReporter reporter;
-    return mivo::DecodeLevel(m_picture, reopen, reporter);
+    const DecodeStatus status = mivo::DecodeLevel(m_picture, reopen, reporter);
+    reporter.ShowHowManyMore();
+    return status;
 }
 
 int CMivoDoc::StepLevel(int step)
@@ -121,9 +156,11 @@ int CMivoDoc::StepLevel(int step)
             EmptyPicture();
             emit PictureChanged();
         }
+        const std::string cause = status == DecodeStatus::ReopenFailed && !m_reopenError.empty()
+                                      ? m_reopenError
+                                      : DescribeDecodeStatus(status);
         ShowMessage(QStringLiteral("Cannot show %1: %2.")
-                        .arg(QString::fromLatin1(LevelName(before + step)),
-                             QString::fromStdString(DescribeDecodeStatus(status))),
+                        .arg(QString::fromLatin1(LevelName(before + step)), QString::fromStdString(cause)),
                     MessageIcon::Warning);
         return 0;
     }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace mivo {
 
@@ -74,7 +75,9 @@ private:
 
     PictureState m_picture;
     CSize m_sizeDoc;
-    QString m_szPackPath; // reopened for residual data
+    QString m_szPackPath; // reopened for residual data; keeps the name's bytes (NativePath.h)
+    FileIdentity m_packIdentity; // of the file as opened, checked at every reopen
+    std::string m_reopenError;   // why the last reopen failed
     QString m_strTitle;
 };
 

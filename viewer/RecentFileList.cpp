@@ -1,6 +1,7 @@
 // The recent-file list and the shortening of its menu texts.
 #include "RecentFileList.h"
 
+#include "NativePath.h"
 #include "ProfileFile.h"
 
 namespace mivo {
@@ -36,7 +37,7 @@ QString CRecentFileList::GetDisplayName(int index) const
 {
     if (index < 0 || index >= m_entries.size())
         return {};
-    return AbbreviatePath(m_entries[index], m_nMaxDisplayLength);
+    return DisplayPath(AbbreviatePath(m_entries[index], m_nMaxDisplayLength));
 }
 
 QString CRecentFileList::KeyName(int index) const

@@ -6,22 +6,22 @@
 #include "PackFuzzing.h"
 #include "PackLayout.h"
 #include "PackWriter.h"
+#include "ProcessRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using mivo::test::DriverPicture;
+using mivo::test::ProcessResult;
 using mivo::test::RgbImage;
 using mivo::test::RgbPicture;
 
@@ -53,19 +53,13 @@ Entry ReadEntry()
     return entry;
 }
 
-struct Outcome {
-    int exitCode = -1;
-    std::string err;
-};
-
-// %s, %i, %o and %% as a desktop expands them, each word one argument.
-// environment: none, as a sandbox gives, unless a test asks for some.
-Outcome RunEntry(const std::string& size, const std::string& input, const std::string& output,
-                 const fs::path& scratch, std::vector<std::string> environment = {})
+// %s, %i, %o and %% as a desktop expands them, each word one argument; run from the root
+// folder with no environment unless a test asks for some.
+ProcessResult RunEntry(const std::string& size, const std::string& input, const std::string& output,
+                       const fs::path& scratch, const std::vector<std::string>& environment = {})
 {
-    const Entry entry = ReadEntry();
     std::vector<std::string> args;
-    for (const std::string& word : entry.exec) {
+    for (const std::string& word : ReadEntry().exec) {
         std::string arg;
         for (size_t i = 0; i < word.size(); ++i) {
             if (word[i] != '%' || i + 1 == word.size()) {
@@ -77,33 +71,7 @@ Outcome RunEntry(const std::string& size, const std::string& input, const std::s
         }
         args.push_back(arg);
     }
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    const std::string errPath = (scratch / "stderr.txt").string();
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = ::open("/dev/null", O_RDWR);
-        if (err < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err, 2) < 0 || chdir("/") != 0)
-            _exit(127);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    Outcome outcome;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        outcome.exitCode = WEXITSTATUS(status);
-    std::ifstream err(errPath);
-    outcome.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-    fs::remove(errPath);
-    return outcome;
+    return mivo::test::RunProcess(args, environment, "/", scratch);
 }
 
 class ThumbnailerTest : public testing::Test {
@@ -205,7 +173,7 @@ TEST_F(ThumbnailerTest, EveryOrientationAndSizeAsTheDriverShowsIt)
         for (const SizeCase& c : kSizes) {
             SCOPED_TRACE("orientation " + std::to_string(orientation) + ", size " + std::to_string(c.size));
             const std::string output = (m_dir / "out" / "thumb.png").string();
-            const Outcome run = RunEntry(std::to_string(c.size), input, output, m_dir);
+            const ProcessResult run = RunEntry(std::to_string(c.size), input, output, m_dir);
             ASSERT_EQ(run.exitCode, 0) << run.err;
             EXPECT_EQ(run.err, "");
             const RgbImage thumb = mivo::test::ReadPng(output);
@@ -256,7 +224,7 @@ TEST_F(ThumbnailerTest, FailuresLeaveNoOutput)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome run = RunEntry(c.size, c.input, c.output, m_dir);
+        const ProcessResult run = RunEntry(c.size, c.input, c.output, m_dir);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_NE(run.err.find("mivo-thumbnailer: "), std::string::npos) << run.err;
         EXPECT_EQ(OutEntries(), std::vector<std::string>{}) << "no thumbnail and no temporary file";
@@ -276,7 +244,7 @@ TEST_F(ThumbnailerTest, FuzzCorpusFailsCleanlyOrWritesAThumbnail)
             const std::string path = Write("fuzz", variants[v]);
             for (const char* size : {"64", "256", "700"}) {
                 SCOPED_TRACE(name + " variant " + std::to_string(v) + " size " + size);
-                const Outcome run = RunEntry(size, path, out, m_dir, environment);
+                const ProcessResult run = RunEntry(size, path, out, m_dir, environment);
                 ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << ": " << run.err;
                 EXPECT_EQ(fs::exists(out), run.exitCode == 0);
                 fs::remove(out);

@@ -28,6 +28,9 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$stage" && find . -type f -printf '%P\n' | sort) \
   || fail "installed files differ from the list above (< missing, > unexpected)"
+# The manifest names every one of them, so that removing what it lists uninstalls all.
+diff <(printf '%s\n' "${expected[@]}" | sort) <(sed "s|^/||" "$build/install_manifest.txt" | sort) \
+  || fail "install_manifest.txt differs from the installed files"
 
 for size in 16 22 24 32 48 64 128 256; do
   file "$stage/usr/share/icons/hicolor/${size}x${size}/apps/org.mivo.Mivo.png" | grep -q "PNG image data, $size x $size" \

@@ -65,6 +65,8 @@ TEST_P(PluginReadsEveryLevel, WithTheDriversPixels)
     const LevelCase& c = GetParam();
     ASSERT_TRUE(kPluginPathSet);
     ASSERT_TRUE(QImageReader::supportedImageFormats().contains("pcd")) << "plugin not found on QT_PLUGIN_PATH";
+    EXPECT_TRUE(QImageReader::supportedMimeTypes().contains("image/x-photo-cd"));
+    EXPECT_TRUE(QImageReader::imageFormatsForMimeType("image/x-photo-cd").contains("pcd"));
     const std::vector<uint8_t> pack = PhotoPack(c.highestLevel, c.orientation);
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromLatin1(c.fileName));

@@ -4,9 +4,11 @@
 #include "CaseNames.h"
 #include "FakePlatform.h"
 #include "HuffmanResiduals.h"
+#include "NativePath.h"
 #include "PackFiles.h"
 #include "PackLayout.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 
 namespace mivo {
 namespace {
@@ -357,49 +361,75 @@ TEST_F(DocumentTest, FailedOpenKeepsTheOldPackAndItsPath)
     ExpectShows(pack, 4, 0);
 }
 
-enum class Damage { Removed, Truncated };
+// What happens to the pack on disk between opening it and stepping up to 4Base.
+struct ChangeCase {
+    const char* name;
+    void (*change)(const QString& path);
+    bool opensAgain; // a valid pack is there afterwards
+};
 
-void PrintTo(Damage d, std::ostream* os)
+void PrintTo(const ChangeCase& c, std::ostream* os)
 {
-    *os << (d == Damage::Removed ? "removed" : "truncated");
+    *os << c.name;
 }
 
-class DocumentResidualFailureTest : public DocumentTest, public ::testing::WithParamInterface<Damage> {};
+class DocumentChangedPackTest : public DocumentTest, public ::testing::WithParamInterface<ChangeCase> {};
 
-TEST_P(DocumentResidualFailureTest, FailedResidualReadGoesBackToTheLevelItHad)
+// Reading the residual data from another file would mix two packs in one picture.
+TEST_P(DocumentChangedPackTest, LevelStepFailsAndTheDocumentStaysAsItWas)
 {
     const auto& pack = PhotoPack(5);
     const QString path = Write(QStringLiteral("a.pcd"), pack.bytes);
+    // An older time stamp, so that a rewrite within the same clock tick still shows.
+    QFile stamped(path);
+    ASSERT_TRUE(stamped.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(stamped.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000), QFileDevice::FileModificationTime));
+    stamped.close();
     ASSERT_TRUE(doc.OnOpenDocument(path));
     const std::vector<uint8_t> before = Picture();
     const CSize sizeBefore = doc.GetDocSize();
-    if (GetParam() == Damage::Removed) {
-        ASSERT_TRUE(QFile::remove(path)) << "";
-    } else {
-        QFile file(path);
-        ASSERT_TRUE(file.resize(k4BaseRegionOffset + kSectorSize));
-    }
+    GetParam().change(path);
 
     EXPECT_EQ(doc.LevelUp(), 0);
-    const DecodeStatus status =
-        GetParam() == Damage::Removed ? DecodeStatus::ReopenFailed : DecodeStatus::RegionPastEnd;
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_TRUE(platform.messages[0].text.contains(QString::fromStdString(DescribeDecodeStatus(status))))
-        << platform.messages[0].text.toStdString();
+    EXPECT_EQ(platform.messages[0].text, QStringLiteral("Cannot show 4Base: the pack has changed on disk."));
     EXPECT_EQ(platform.messages[0].icon, MessageIcon::Warning);
     EXPECT_EQ(doc.GetLevel(), 3);
     EXPECT_EQ(doc.GetDocSize(), sizeBefore);
     EXPECT_TRUE(Picture() == before);
+    EXPECT_FALSE(doc.GetPictureState().m_b4BaseDone);
     EXPECT_EQ(platform.waitDepth, 0);
+    if (!GetParam().opensAgain)
+        return;
 
-    // Once the file is whole again the level can be built.
-    Write(QStringLiteral("a.pcd"), pack.bytes);
+    // Opened anew, the pack on disk is the one shown, and its levels can be built.
+    ASSERT_TRUE(doc.OnOpenDocument(path));
     ASSERT_EQ(doc.LevelUp(), 1);
-    ExpectShows(pack, 4, 0);
+    ExpectShows(PhotoPack(5, 0, 2), 4, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Damages, DocumentResidualFailureTest, ::testing::Values(Damage::Removed, Damage::Truncated),
-                         [](const auto& c) { return c.param == Damage::Removed ? "FileRemoved" : "FileTruncated"; });
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DocumentChangedPackTest,
+    ::testing::Values(
+        ChangeCase{"Removed", [](const QString& p) { ASSERT_TRUE(QFile::remove(p)); }, false},
+        ChangeCase{"Truncated", [](const QString& p) { ASSERT_TRUE(QFile(p).resize(k4BaseRegionOffset + kSectorSize)); },
+                   false},
+        ChangeCase{"ReplacedByAnother",
+                   [](const QString& p) {
+                       ASSERT_TRUE(test::WriteFile(p + ".new", PhotoPack(5, 0, 2).bytes));
+                       ASSERT_TRUE(std::rename((p + ".new").toLocal8Bit().constData(), p.toLocal8Bit().constData()) == 0);
+                   },
+                   true},
+        ChangeCase{"RewrittenInPlace", [](const QString& p) { ASSERT_TRUE(test::WriteFile(p, PhotoPack(5, 0, 2).bytes)); },
+                   true},
+        // Opening a pipe would wait for a writer: the step must end at once all the same.
+        ChangeCase{"ReplacedByPipe",
+                   [](const QString& p) {
+                       ASSERT_TRUE(QFile::remove(p));
+                       ASSERT_EQ(::mkfifo(p.toLocal8Bit().constData(), 0600), 0);
+                   },
+                   false}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(DocumentTest, DecoderMessagesShowAsWarningsOncePerPack)
 {
@@ -413,6 +443,77 @@ TEST_F(DocumentTest, DecoderMessagesShowAsWarningsOncePerPack)
     ASSERT_EQ(doc.LevelDown(), 1);
     ASSERT_EQ(doc.LevelUp(), 1);
     EXPECT_EQ(platform.messages.size(), 1u);
+}
+
+// Every entry of the three 16Base code tables has length 17: hundreds of "huffman code
+// error" messages, then nothing decodes until the planes run out. One box for each kind,
+// then one that counts the rest.
+TEST_F(DocumentTest, DamagedTableGivesAFewBoxesNotHundreds)
+{
+    std::vector<uint8_t> bytes = PhotoPack(5).bytes;
+    const uint8_t* d = bytes.data() + DescriptorOffset(kLevel16Base);
+    size_t at = static_cast<size_t>((d[3] * 256 + d[4]) * kSectorSize + k16BaseTableOffset);
+    int entries = 0;
+    for (int table = 0; table < 3; ++table) {
+        const int count = bytes[at] + 1;
+        for (int i = 0; i < count; ++i)
+            bytes[at + 1 + 4 * static_cast<size_t>(i)] = 16; // length 17
+        entries += count;
+        at += 1 + 4 * static_cast<size_t>(count);
+    }
+    ASSERT_GT(entries, 100);
+    ASSERT_TRUE(doc.OnOpenDocument(Write(QStringLiteral("a.pcd"), bytes)));
+    ASSERT_EQ(doc.LevelUp(), 1);
+    EXPECT_EQ(platform.messages.size(), 0u) << "4Base is whole";
+
+    ASSERT_EQ(doc.LevelUp(), 1);
+    std::vector<QString> texts;
+    for (const auto& m : platform.messages) {
+        texts.push_back(m.text);
+        EXPECT_EQ(m.icon, MessageIcon::Warning);
+    }
+    EXPECT_EQ(texts, (std::vector<QString>{
+                         QString::fromLatin1(kMsgCodeError.data()),
+                         QString::fromLatin1(kMsgOutLimit.data()),
+                         QStringLiteral("%1 more messages of the same kind followed: huffman code error.").arg(entries - 1),
+                     }));
+    EXPECT_EQ(doc.GetLevel(), 5);
+}
+
+// Neither may wait for a writer or read without end; the document keeps its pack.
+TEST_F(DocumentTest, PipeAndDeviceAreRefusedAtOnce)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(Write(QStringLiteral("a.pcd"), PhotoPack(3).bytes)));
+    const QString pipe = dir.filePath(QStringLiteral("pipe.pcd"));
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    EXPECT_FALSE(doc.OnOpenDocument(pipe));
+    EXPECT_FALSE(doc.OnOpenDocument(QStringLiteral("/dev/zero")));
+    ASSERT_EQ(platform.messages.size(), 2u);
+    EXPECT_EQ(platform.messages[0].text, QStringLiteral("Cannot open %1: not a regular file (a named pipe)").arg(pipe));
+    EXPECT_EQ(platform.messages[1].text, QStringLiteral("Cannot open /dev/zero: not a regular file (a character device)"));
+    EXPECT_EQ(doc.GetTitle(), QStringLiteral("a.pcd"));
+    EXPECT_TRUE(doc.HasPicture());
+}
+
+// A name that is not UTF-8 opens, its residual data is read from it, and its title is
+// shown with a replacement character.
+TEST_F(DocumentTest, NameThatIsNotUtf8Opens)
+{
+    const QByteArray name = PathToNative(dir.path()) + "/caf\xE9.pcd";
+    const auto& pack = PhotoPack(5);
+    {
+        FILE* f = std::fopen(name.constData(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(pack.bytes.data(), 1, pack.bytes.size(), f), pack.bytes.size());
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    ASSERT_TRUE(doc.OnOpenDocument(PathFromNative(name)));
+    EXPECT_EQ(platform.messages.size(), 0u) << platform.messages[0].text.toStdString();
+    EXPECT_EQ(doc.GetTitle(), QStringLiteral("caf") + QChar(QChar::ReplacementCharacter) + QStringLiteral(".pcd"));
+    EXPECT_EQ(PathToNative(doc.GetPathName()), name);
+    ExpectShows(pack, 3, 0);
+    ASSERT_EQ(doc.LevelUp(), 1);
+    ExpectShows(pack, 4, 0);
 }
 
 TEST_F(DocumentTest, NewDocumentFreesThePicture)
