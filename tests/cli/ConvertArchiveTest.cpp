@@ -125,6 +125,22 @@ TEST_F(Archive, FolderArgumentsAndSinglePacksShareOneRun)
     EXPECT_FALSE(fs::exists(Path("out2")));
 }
 
+TEST_F(Archive, UnreadableFolderIsReportedAndTheRestGoesOn)
+{
+    for (const char* folder : {"disc/A", "disc/B", "disc/C"}) {
+        fs::create_directories(Path(folder));
+        fs::copy_file(Pack(1, 0), Path(std::string(folder) + "/IMG0001.PCD"));
+    }
+    fs::permissions(Path("disc/B"), fs::perms::none);
+    const RunResult r = Run({"-r", "-j", "1", "-f", "bmp", "-o", "out", "disc"}, RunLimits::Unprivileged());
+    fs::permissions(Path("disc/B"), fs::perms::owner_all);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "disc/B: cannot read the folder: Permission denied\n");
+    EXPECT_EQ(r.summary, "2 converted, 1 failed, 0 skipped in T s\nfailed: disc/B\n");
+    EXPECT_EQ(Tree(Path("out")), (std::vector<std::string>{"disc/", "disc/A/", "disc/A/IMG0001.bmp", "disc/C/",
+                                                           "disc/C/IMG0001.bmp"}));
+}
+
 TEST_F(Archive, DryRunListsWithoutDecodingOrWriting)
 {
     MakeDisc("disc");

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,10 +165,16 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
         return result;
     }
     const std::string dir = m_dir.string();
+    constexpr uid_t kNobody = 65534;
+    const bool dropPrivileges = limits.withoutPrivileges && ::geteuid() == 0;
+    if (dropPrivileges)
+        fs::permissions(m_dir, fs::perms::all);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(outFd, STDOUT_FILENO);
         ::dup2(errFd, STDERR_FILENO);
+        if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(125);
         if (::chdir(dir.c_str()) != 0)
             ::_exit(126);
         if (limits.fileSizeLimit >= 0) {
