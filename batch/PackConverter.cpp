@@ -114,6 +114,8 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
     std::unique_ptr<OutputFile> out = OutputFile::Create(outputPath, fileError, settings.existing);
     if (!out)
         return WriteFailure(outputPath, fileError);
+    if (!settings.syncFolder)
+        out->SkipFolderSync();
 
     m_state.m_nLevel = level;
     CollectingReporter reporter;

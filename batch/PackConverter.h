@@ -28,6 +28,9 @@ struct ConvertSettings {
     // Archive runs. The defaults are the dialog's: replace, and fail on damaged residuals.
     ExistingOutput existing = ExistingOutput::Replace;
     bool fallback = false; // damaged residuals: write the highest level that decodes cleanly
+    // false: each output's folder is left for the caller to sync once (SyncOutputFolder)
+    // after a run that writes many files into it.
+    bool syncFolder = true;
 
     // Colour of the output: the display bitmap, or the float stage's roll-off or linear.
     ColourMode colour = ColourMode::Display;
