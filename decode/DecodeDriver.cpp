@@ -2,6 +2,7 @@
 #include "DecodeDriver.h"
 
 #include "DibImage.h"
+#include "FreshBuffers.h"
 #include "GrowBuffer.h"
 #include "HuffmanResiduals.h"
 #include "PackLayout.h"
@@ -109,8 +110,10 @@ DecodeStatus BuildHigherLevel(PictureState& state, ResolutionLevel level, const 
 
     const LevelSize size = LevelStoredSize(level);
     const int32_t planesSize = LevelPlanesSize(level);
-    if (!planes)
+    if (!planes) {
         planes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(planesSize));
+        AdviseFreshBuffer(planes.get(), static_cast<size_t>(planesSize));
+    }
     const uint8_t* source = level == kLevel4Base ? state.m_pFileBuf.get() + kBasePlanesOffset
                                                  : state.m_p4BasePlanes.get();
     if (!InterpolatePlanes(source, LevelPlanesSize(level - 1), planes.get(), planesSize, size.width, size.height))
