@@ -315,6 +315,34 @@ TEST(DiscImage, RockRidgeNamesAndNoLinks)
     }
 }
 
+// The cue sheet libcdio is handed for raw sectors lives in a temporary folder that is gone
+// once the image is open, and when opening fails.
+TEST(DiscImage, LeavesNoTemporaryFiles)
+{
+    const Disc& disc = TheDisc();
+    const fs::path tmp = disc.dir / "tmpdir";
+    fs::create_directories(tmp);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    std::vector<uint8_t> raw = WrapSectors(disc.cooked);
+    WriteBytes(disc.dir / "whole.bin", raw);
+    raw.resize(raw.size() / 2);
+    WriteBytes(disc.dir / "half.bin", raw);
+    std::string error;
+    {
+        const auto image = DiscImage::Open((disc.dir / "whole.bin").string(), error);
+        EXPECT_TRUE(image) << error;
+        EXPECT_TRUE(fs::is_empty(tmp));
+        EXPECT_FALSE(DiscImage::Open((disc.dir / "half.bin").string(), error));
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
+    if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
 // Wrapped sectors carry EDC and ECC that check out, so that tools which verify them
 // read our images as they would a real disc.
 TEST(DiscImage, WrappedSectorsCarryValidEdcAndEcc)
