@@ -147,6 +147,12 @@ const ImageKind kKinds[] = {
                                        "    INDEX 01 00:00:00\r\n");
          return dir / "Disc 1.CUE";
      }},
+    {"cue_with_byte_order_mark_and_other_case", SectorFormat::RawMode2Form1,
+     [](const fs::path& dir, const std::vector<uint8_t>& cooked) {
+         WriteBytes(dir / "PHOTOS.BIN", WrapSectors(cooked));
+         WriteText(dir / "photos.cue", "\xEF\xBB\xBF" + CueSheet("photos.bin"));
+         return dir / "photos.cue";
+     }},
     {"cue_cooked", SectorFormat::Cooked2048,
      [](const fs::path& dir, const std::vector<uint8_t>& cooked) {
          WriteBytes(dir / "data.iso", cooked);
