@@ -151,8 +151,9 @@ void BrowsingTest::topLevelIsTheGroupsSortedAndFoldersOnly()
     QCOMPARE(TopLevelTexts(c.sourceTree), expected);
     QCOMPARE(TopLevelTexts(c.destTree), expected);
     // Expand buttons only where there are sub-folders.
-    auto policy = [&c](const char* text) {
-        return FindItem(c.sourceTree, {QLatin1String(text)})->childIndicatorPolicy();
+    const QTreeWidget* tree = c.sourceTree;
+    auto policy = [tree](const char* text) {
+        return FindItem(tree, {QLatin1String(text)})->childIndicatorPolicy();
     };
     QCOMPARE(policy("Alpha"), QTreeWidgetItem::ShowIndicator);
     QCOMPARE(policy("linkToAlpha"), QTreeWidgetItem::ShowIndicator);
