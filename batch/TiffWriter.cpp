@@ -74,28 +74,73 @@ int OnWarning(TIFF* /*tif*/, void* /*user*/, const char* /*module*/, const char*
     return 1;
 }
 
-// 16-bit samples of grainy scene-linear light barely compress (a 16Base photo to 86 %)
-// and cost deflate 2.5 times the time of its 8-bit picture. So the first strip is tried
-// first, differenced as libtiff would; when deflate saves less than a quarter of it, the
-// file is written uncompressed, which is just as lossless.
-constexpr double kWorthwhileRatio = 0.75;
-
-bool DeflatePays(const uint8_t* strip, int64_t bytes, int32_t width)
+// Strip rows as the file holds them: R, G, B. The predictor works in place, so even
+// rows that are already RGB are copied.
+void FillStrip(const PictureRows& picture, int32_t top, int32_t n, uint8_t* strip)
 {
-    std::vector<uint16_t> samples(static_cast<size_t>(bytes / 2));
+    const int64_t rowBytes = picture.RowBytes();
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* src = picture.Row(top + i);
+        uint8_t* rgb = strip + i * rowBytes;
+        if (!picture.bgr) {
+            std::memcpy(rgb, src, static_cast<size_t>(rowBytes));
+            continue;
+        }
+        for (int32_t x = 0; x < picture.width; ++x) {
+            rgb[3 * x] = src[3 * x + 2];
+            rgb[3 * x + 1] = src[3 * x + 1];
+            rgb[3 * x + 2] = src[3 * x];
+        }
+    }
+}
+
+// 16-bit samples of grainy scene-linear light barely compress (a 16Base photo to 86 %)
+// and cost deflate 2.5 times the time of its 8-bit picture. So three strips (top,
+// middle, bottom) are tried first, differenced as libtiff would; when deflate saves less
+// than a quarter of them, the file is written uncompressed, which is just as lossless.
+constexpr double kWorthwhileRatio = 0.75;
+constexpr int kTrialStrips = 3;
+
+// Compressed bytes of one strip, 0 when deflate fails.
+size_t DeflatedSize(libdeflate_compressor* compressor, const uint8_t* strip, int64_t bytes, int32_t width,
+                    std::vector<uint16_t>& samples, std::vector<uint8_t>& packed)
+{
+    samples.resize(static_cast<size_t>(bytes / 2));
     std::memcpy(samples.data(), strip, samples.size() * 2);
     const size_t rowSamples = static_cast<size_t>(kSamplesPerPixel) * width;
     for (size_t row = 0; row + rowSamples <= samples.size(); row += rowSamples)
         for (size_t i = rowSamples - 1; i >= kSamplesPerPixel; --i)
             samples[row + i] = static_cast<uint16_t>(samples[row + i] - samples[row + i - kSamplesPerPixel]);
+    const size_t in = samples.size() * 2;
+    packed.resize(libdeflate_zlib_compress_bound(compressor, in));
+    return libdeflate_zlib_compress(compressor, samples.data(), in, packed.data(), packed.size());
+}
+
+bool DeflatePays(const PictureRows& picture, int32_t rowsPerStrip, std::vector<uint8_t>& rows)
+{
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDeflateLevel);
     if (!compressor)
         return true;
-    const size_t in = samples.size() * 2;
-    std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor, in));
-    const size_t packed = libdeflate_zlib_compress(compressor, samples.data(), in, out.data(), out.size());
+    std::vector<uint16_t> samples;
+    std::vector<uint8_t> packed;
+    double in = 0;
+    double out = 0;
+    const int32_t strips = (picture.height + rowsPerStrip - 1) / rowsPerStrip;
+    for (int k = 0; k < kTrialStrips; ++k) {
+        const int32_t top = strips > 1 ? (strips - 1) * k / (kTrialStrips - 1) * rowsPerStrip : 0;
+        const int32_t n = std::min(rowsPerStrip, picture.height - top);
+        FillStrip(picture, top, n, rows.data());
+        const int64_t bytes = n * picture.RowBytes();
+        const size_t size = DeflatedSize(compressor, rows.data(), bytes, picture.width, samples, packed);
+        if (size == 0) {
+            libdeflate_free_compressor(compressor);
+            return true;
+        }
+        in += static_cast<double>(bytes);
+        out += static_cast<double>(size);
+    }
     libdeflate_free_compressor(compressor);
-    return packed > 0 && static_cast<double>(packed) < kWorthwhileRatio * static_cast<double>(in);
+    return out < kWorthwhileRatio * in;
 }
 
 bool SetFields(TIFF* tif, const PictureRows& picture, ColourTag tag, uint32_t rowsPerStrip, bool deflate)
@@ -126,26 +171,6 @@ bool SetFields(TIFF* tif, const PictureRows& picture, ColourTag tag, uint32_t ro
     return ok;
 }
 
-// Strip rows as the file holds them: R, G, B. The predictor works in place, so even
-// rows that are already RGB are copied.
-void FillStrip(const PictureRows& picture, int32_t top, int32_t n, uint8_t* strip)
-{
-    const int64_t rowBytes = picture.RowBytes();
-    for (int32_t i = 0; i < n; ++i) {
-        const uint8_t* src = picture.Row(top + i);
-        uint8_t* rgb = strip + i * rowBytes;
-        if (!picture.bgr) {
-            std::memcpy(rgb, src, static_cast<size_t>(rowBytes));
-            continue;
-        }
-        for (int32_t x = 0; x < picture.width; ++x) {
-            rgb[3 * x] = src[3 * x + 2];
-            rgb[3 * x + 1] = src[3 * x + 1];
-            rgb[3 * x + 2] = src[3 * x];
-        }
-    }
-}
-
 } // namespace
 
 bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::vector<uint8_t>& rows,
@@ -171,9 +196,7 @@ bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::
 
     bool deflate = true;
     if (picture.depth == SampleDepth::Sixteen) {
-        const int32_t n = std::min(rowsPerStrip, picture.height);
-        FillStrip(picture, 0, n, rows.data());
-        deflate = DeflatePays(rows.data(), n * rowBytes, picture.width);
+        deflate = DeflatePays(picture, rowsPerStrip, rows);
     }
     bool ok = SetFields(tif, picture, tag, static_cast<uint32_t>(rowsPerStrip), deflate);
     if (!ok && problem.empty())

@@ -1,5 +1,7 @@
-// The float conversion stage against the bitmap conversion, on a photo-like 16Base level.
+// The float conversion stage against the bitmap conversion, on a photo-like 16Base level;
+// and one 16Base pack converted to TIFF in each colour, file written and synced.
 #include "DibImage.h"
+#include "PackConverter.h"
 #include "PackLayout.h"
 #include "PackWriter.h"
 #include "YccToDib.h"
@@ -7,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -48,8 +51,37 @@ void BM_ConvertYccToRgb_16Base(benchmark::State& st)
                                                        : "roll-off 16");
 }
 
+// Argument: 0 display 8-bit, 1 linear 16-bit, 2 linear float, 3 roll-off 16-bit.
+void BM_Convert16BaseToTiff(benchmark::State& st)
+{
+    static const testpack::PhotoPack pack = testpack::MakePhotoPack({5, 0, 1});
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mivo-colour-bench";
+    std::filesystem::create_directories(dir);
+    ConvertSettings settings;
+    settings.format = ImageFormat::Tiff;
+    settings.existing = ExistingOutput::Replace;
+    const ColourMode modes[] = {ColourMode::Display, ColourMode::Linear, ColourMode::Linear, ColourMode::Rolloff};
+    const SampleDepth depths[] = {SampleDepth::Eight, SampleDepth::Sixteen, SampleDepth::Float, SampleDepth::Sixteen};
+    const char* labels[] = {"display 8", "linear 16", "linear float", "roll-off 16"};
+    const auto i = static_cast<size_t>(st.range(0));
+    settings.colour = modes[i];
+    settings.depth = depths[i];
+    const std::string out = (dir / "bench.tif").string();
+    for (auto _ : st) {
+        // A fresh converter per pack, as one mivo-convert process has.
+        PackConverter converter;
+        MemoryPackFile file(pack.bytes);
+        const ConvertResult r = converter.Convert(file, out, settings);
+        if (r.outcome != ConvertResult::Outcome::Written)
+            st.SkipWithError(r.error.c_str());
+    }
+    st.SetLabel(labels[i]);
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 
+BENCHMARK(BM_Convert16BaseToTiff)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertYccToDib_16Base)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertYccToRgb_16Base)
     ->Arg(static_cast<int>(RgbEncoding::Linear16))

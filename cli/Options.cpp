@@ -235,12 +235,13 @@ folders (IPE) hold no image packs and are skipped with a notice.
                        so that an interrupted run can be resumed
   -n, --dry-run        list what would be written, and where, without decoding anything
   -j, --jobs N         packs converted at once (default: the number of processors)
-      --colour MODE    display (default): the viewer's pixels, tagged sRGB;
-                       rolloff: sRGB from the full range, highlights rolled off instead of clipped;
-                       linear: scene-linear Rec.709 keeping the whole range (PNG or TIFF)
-      --depth D        8, 16 or float: PNG 8/16, TIFF 8/16/float, JPEG and BMP 8
-                       (default 8; linear: 16 at half scale, 1.0 = 32768; float: TIFF, unclipped)
-      --knee E         where the roll-off reaches white, 1 (the viewer's clip) to 1.3584 (default)
+      --colour MODE    display (default): the viewer's pixels, tagged sRGB; rolloff: sRGB
+                       from the full range, highlights rolled off instead of clipped;
+                       linear: scene-linear Rec.709, the whole range (PNG or TIFF)
+      --depth D        8, 16 or float: PNG 8/16, TIFF 8/16/float, JPEG and BMP 8 (default 8;
+                       linear: 16 at half scale, 1.0 = 32768; float: TIFF, unclipped)
+      --knee E         where the roll-off reaches white: 1 (the viewer's clip) to 1.3584
+                       (the default)
       --info           print what each pack holds instead of converting it
       --quiet          print failures only
   -h, --help           print this help

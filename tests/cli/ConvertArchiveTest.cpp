@@ -225,11 +225,11 @@ class Interrupted : public ConvertTest, public ::testing::WithParamInterface<Sig
 TEST_P(Interrupted, StopsBetweenPacksWithoutTemporariesOrChanges)
 {
     fs::create_directories(Path("disc"));
-    constexpr int kPacks = 12;
+    constexpr int kPacks = 30; // far more than can be done before the signal arrives
     for (int i = 1; i <= kPacks; ++i)
         fs::copy_file(Pack(4, i % 4), Path("disc/IMG" + std::to_string(1000 + i) + ".PCD"));
     fs::create_directories(Path("out/disc"));
-    WriteFile("out/disc/IMG1012.bmp", {'o', 'l', 'd'});
+    WriteFile("out/disc/IMG1030.bmp", {'o', 'l', 'd'});
     const Snapshot before = Snapshot::Of(Path("out"));
     const RunResult r = Run({"-j", "1", "-f", "bmp", "-o", "out", "disc"}, RunLimits::Interrupt(GetParam().signal));
     EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err;
@@ -237,7 +237,7 @@ TEST_P(Interrupted, StopsBetweenPacksWithoutTemporariesOrChanges)
     EXPECT_NE(r.summary.find(" not started in T s (interrupted)\n"), std::string::npos) << r.summary;
     // What was reported as written is complete; nothing older changed.
     const Snapshot after = Snapshot::Of(Path("out"));
-    EXPECT_TRUE(after.files.at("disc/IMG1012.bmp") == before.files.at("disc/IMG1012.bmp"));
+    EXPECT_TRUE(after.files.at("disc/IMG1030.bmp") == before.files.at("disc/IMG1030.bmp"));
     const size_t written = static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
     EXPECT_GE(written, 1U);
     EXPECT_LT(written, static_cast<size_t>(kPacks - 1));
@@ -249,6 +249,29 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
                          ::testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143},
                                            SignalCase{SIGHUP, 129}),
                          test::NamedBy([](const SignalCase& c) { return sigabbrev_np(c.signal); }));
+
+class Killed : public ConvertTest, public ::testing::WithParamInterface<int> {};
+
+// A signal that cannot be caught (or is not) may leave a temporary, never a partial
+// file under an output's name.
+TEST_P(Killed, LeavesOnlyCompleteFilesUnderOutputNames)
+{
+    fs::create_directories(Path("disc"));
+    for (int i = 1; i <= 30; ++i)
+        fs::copy_file(Pack(4, i % 4), Path("disc/IMG" + std::to_string(1000 + i) + ".PCD"));
+    const RunResult r = Run({"-j", "4", "-f", "bmp", "-o", "out", "disc"}, RunLimits::Interrupt(GetParam()));
+    EXPECT_EQ(r.exitCode, 128 + GetParam());
+    for (const auto& e : fs::directory_iterator(Path("out/disc"))) {
+        const std::string name = e.path().filename().string();
+        if (name.ends_with(".part"))
+            continue;
+        const int i = std::stoi(name.substr(3, 4)) - 1000;
+        EXPECT_TRUE(ReadFileBytes(e.path().string()) == DriverDib(Pack(4, i % 4), 4)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Killed, ::testing::Values(SIGKILL, SIGQUIT),
+                         test::NamedBy([](int signal) { return sigabbrev_np(signal); }));
 
 void Age(const std::string& path, int seconds)
 {
