@@ -310,9 +310,15 @@ public:
             iso9660_close(m_iso);
         if (m_cdio)
             cdio_destroy(m_cdio);
+        RemoveFolder();
+    }
+
+    void RemoveFolder()
+    {
         if (!m_dir.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(m_dir, ignored);
+            m_dir.clear();
         }
     }
 
@@ -361,6 +367,9 @@ public:
             error = "damaged file system: libcdio cannot read the volume descriptor" + CdioSays();
             return false;
         }
+        // libcdio keeps the bin open from its first read on, so the folder can go now,
+        // before a long listing that an interrupt might cut short.
+        RemoveFolder();
         return true;
     }
 
