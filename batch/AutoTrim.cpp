@@ -6,6 +6,7 @@
 #include "DibView.h"
 
 #include <cstring>
+#include <optional>
 
 namespace mivo {
 
@@ -27,17 +28,15 @@ struct Picture {
     }
 };
 
-} // namespace
+// The content rectangle in stored rows (first is the lowest row of the bitmap).
+struct Content {
+    int32_t left, right, first, last;
+};
 
-int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
+std::optional<Content> FindContent(const Picture& pic)
 {
-    const std::optional<DibView> view = DibView::Of(dib, dibSize);
-    if (!view)
-        return 0;
-    const int32_t W = view->width;
-    const int32_t H = view->height;
-    const Picture pic{dib + view->pixelOffset, W, H, view->stride, trimLevel};
-
+    const int32_t W = pic.width;
+    const int32_t H = pic.height;
     int32_t left = -1;
     for (int32_t x = 0; x < W && left < 0; ++x)
         for (int32_t y = 0; y < H; ++y)
@@ -46,7 +45,7 @@ int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
                 break;
             }
     if (left < 0)
-        return 0;
+        return std::nullopt;
 
     int32_t right = left;
     for (int32_t x = W - 1; x > left && right == left; --x)
@@ -71,6 +70,37 @@ int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
                 last = y;
                 break;
             }
+    return Content{left, right, first, last};
+}
+
+} // namespace
+
+std::optional<TrimRect> FindTrimRect(const uint8_t* dib, int32_t dibSize, int32_t trimLevel)
+{
+    const std::optional<DibView> view = DibView::Of(dib, dibSize);
+    if (!view)
+        return std::nullopt;
+    // Only read: the search never writes through the picture's rows.
+    const Picture pic{const_cast<uint8_t*>(dib) + view->pixelOffset, view->width, view->height, view->stride,
+                      trimLevel};
+    const std::optional<Content> c = FindContent(pic);
+    if (!c)
+        return std::nullopt;
+    return TrimRect{c->left, pic.height - 1 - c->last, c->right - c->left + 1, c->last - c->first + 1};
+}
+
+int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
+{
+    const std::optional<DibView> view = DibView::Of(dib, dibSize);
+    if (!view)
+        return 0;
+    const int32_t W = view->width;
+    const int32_t H = view->height;
+    const Picture pic{dib + view->pixelOffset, W, H, view->stride, trimLevel};
+    const std::optional<Content> content = FindContent(pic);
+    if (!content)
+        return 0;
+    const auto [left, right, first, last] = *content;
 
     if (left == 0 && right == W - 1 && first == 0 && last == H - 1)
         return 1;

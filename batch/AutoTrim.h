@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace mivo {
 
@@ -18,5 +19,15 @@ constexpr bool IsContentPixel(uint8_t blue, uint8_t green, uint8_t red, int32_t 
 // left as it was when that is the whole picture), 0 when it holds none; then nothing
 // changes. A header that describes more rows than dibSize holds counts as no content.
 [[nodiscard]] int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel);
+
+// The rectangle AutoTrim would crop to, as displayed (row 0 at the top); none when the
+// picture holds no content pixel or its header does not fit dibSize.
+struct TrimRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+[[nodiscard]] std::optional<TrimRect> FindTrimRect(const uint8_t* dib, int32_t dibSize, int32_t trimLevel);
 
 } // namespace mivo

@@ -61,8 +61,7 @@ void BigBuffer::Grow(size_t size)
     m_data = reinterpret_cast<uint8_t*>(aligned);
     m_mapped = length;
     m_capacity = length;
-    if (m_pages == Pages::Huge)
-        AdviseHugePages(m_data, length);
+    AdviseHugePages(m_data, length);
 }
 
 } // namespace mivo

@@ -1,6 +1,5 @@
 // A grow-only buffer for pictures and their compressed forms, on transparent huge pages
-// where the system offers them: one fault then maps 2 MiB instead of 4 KiB. Small pages
-// suit a buffer that is mostly left untouched.
+// where the system offers them: one fault then maps 2 MiB instead of 4 KiB.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +9,7 @@ namespace mivo {
 
 class BigBuffer {
 public:
-    enum class Pages { Huge, Small };
-    explicit BigBuffer(Pages pages = Pages::Huge) : m_pages(pages) {}
+    BigBuffer() = default;
     ~BigBuffer();
     BigBuffer(const BigBuffer&) = delete;
     BigBuffer& operator=(const BigBuffer&) = delete;
@@ -27,7 +25,6 @@ private:
     uint8_t* m_data = nullptr;
     size_t m_capacity = 0;
     size_t m_mapped = 0;
-    Pages m_pages;
 };
 
 // Asks for huge pages on the whole 2 MiB pages inside [data, data + size), before they

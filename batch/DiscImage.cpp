@@ -310,9 +310,15 @@ public:
             iso9660_close(m_iso);
         if (m_cdio)
             cdio_destroy(m_cdio);
+        RemoveFolder();
+    }
+
+    void RemoveFolder()
+    {
         if (!m_dir.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(m_dir, ignored);
+            m_dir.clear();
         }
     }
 
@@ -361,6 +367,9 @@ public:
             error = "damaged file system: libcdio cannot read the volume descriptor" + CdioSays();
             return false;
         }
+        // libcdio keeps the bin open from its first read on, so the folder can go now,
+        // before a long listing that an interrupt might cut short.
+        RemoveFolder();
         return true;
     }
 
@@ -774,7 +783,11 @@ std::unique_ptr<DiscImage> DiscImage::Open(const std::string& path, std::string&
     image->m_sectorCount = st.st_size / layout.frameBytes;
 
     FileSystem fileSystem;
-    if (!fileSystem.Open(dataPath, format, error))
+    // libcdio opens files by name: give it the file we have open, wherever its name now points.
+    std::string procPath = "/proc/self/fd/" + std::to_string(fd.get());
+    if (::access(procPath.c_str(), R_OK) != 0)
+        procPath = dataPath;
+    if (!fileSystem.Open(procPath, format, error))
         return nullptr;
     image->m_volumeId = fileSystem.VolumeId();
     iso9660_stat_t* root = fileSystem.Stat("/");

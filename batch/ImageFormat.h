@@ -4,6 +4,7 @@
 #include "DibView.h"
 #include "FileError.h"
 #include "OutputFile.h"
+#include "PictureRows.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,8 +28,22 @@ struct WriteOptions {
     int compressThreads = 1;               // threads that may share one picture's compression
 };
 
+enum class ColourTag;
+
+// What the writers get: the picture's rows and colour tag, and the display bitmap itself
+// when the picture is one (BMP writes its bytes unchanged).
+struct OutputPicture {
+    PictureRows rows;
+    ColourTag tag;
+    const DibView* dib = nullptr;
+};
+
 // Writes the picture into out and commits it; rows is the caller's scratch buffer, reused
 // from picture to picture. On failure no file of out's name has changed.
+[[nodiscard]] bool WriteImage(OutputFile& out, ImageFormat format, const OutputPicture& picture,
+                              const WriteOptions& options, std::vector<uint8_t>& rows, FileError& error);
+
+// The display bitmap, tagged as sRGB where the format carries a tag.
 [[nodiscard]] bool WriteImage(OutputFile& out, ImageFormat format, const DibView& dib, const WriteOptions& options,
                 std::vector<uint8_t>& rows, FileError& error);
 

@@ -2,8 +2,10 @@
 // the format library fails or out has failed; a library's own complaint goes to problem.
 #pragma once
 
+#include "ColourProfiles.h"
 #include "DibView.h"
 #include "OutputFile.h"
+#include "PictureRows.h"
 
 #include <cstdint>
 #include <string>
@@ -13,11 +15,21 @@ namespace mivo {
 
 // The DibImage bytes unchanged: what the viewer saves.
 [[nodiscard]] bool WriteBmp(const DibView& dib, OutputFile& out, std::string& problem);
+// Untagged.
 [[nodiscard]] bool WritePng(const DibView& dib, OutputFile& out, std::string& problem);
 // threads: how many may share the compression of this one picture.
 [[nodiscard]] bool WritePng(const DibView& dib, int threads, OutputFile& out, std::string& problem);
-// Lossless: deflate with horizontal differencing. rows: scratch for one strip of RGB rows.
-[[nodiscard]] bool WriteTiff(const DibView& dib, OutputFile& out, std::vector<uint8_t>& rows, std::string& problem);
-[[nodiscard]] bool WriteJpeg(const DibView& dib, int quality, OutputFile& out, std::string& problem);
+// 8 or 16 bits with the tag's chunks: sRGB with gAMA and cHRM for older readers, or for
+// linear iCCP with gAMA 1.0, cHRM and the scale in a tEXt Description.
+[[nodiscard]] bool WritePng(const PictureRows& picture, ColourTag tag, int threads, OutputFile& out,
+                            std::string& problem);
+// Lossless: deflate with horizontal differencing (floating-point differencing for
+// float samples). rows: scratch for one strip. The tag goes in as an ICC profile, and
+// a linear file's scale as its ImageDescription.
+[[nodiscard]] bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::vector<uint8_t>& rows,
+                             std::string& problem);
+// 8-bit pictures only; the tag goes in as an ICC profile in APP2 markers.
+[[nodiscard]] bool WriteJpeg(const PictureRows& picture, ColourTag tag, int quality, OutputFile& out,
+                             std::string& problem);
 
 } // namespace mivo

@@ -1,4 +1,4 @@
-// JPEG through libjpeg-turbo, in the displayed orientation.
+// JPEG through libjpeg-turbo, in the displayed orientation, with an embedded ICC profile.
 #include "ImageWriters.h"
 
 #include <array>
@@ -62,25 +62,28 @@ void OnErrorExit(j_common_ptr cinfo)
 void OnOutputMessage(j_common_ptr /*cinfo*/) {}
 
 // Left by longjmp on an error, so it holds nothing that needs destroying.
-bool Encode(jpeg_compress_struct& cinfo, ErrorHandler& err, Destination& dest, const DibView& dib, int quality)
+bool Encode(jpeg_compress_struct& cinfo, ErrorHandler& err, Destination& dest, const PictureRows& picture,
+            std::span<const uint8_t> profile, int quality)
 {
     if (setjmp(err.jump))
         return false;
     jpeg_create_compress(&cinfo);
     cinfo.dest = &dest.mgr;
-    cinfo.image_width = static_cast<JDIMENSION>(dib.width);
-    cinfo.image_height = static_cast<JDIMENSION>(dib.height);
+    cinfo.image_width = static_cast<JDIMENSION>(picture.width);
+    cinfo.image_height = static_cast<JDIMENSION>(picture.height);
     cinfo.input_components = kComponents;
-    cinfo.in_color_space = JCS_EXT_BGR; // straight from the bitmap's rows
+    cinfo.in_color_space = picture.bgr ? JCS_EXT_BGR : JCS_RGB; // straight from the rows
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
+    if (!profile.empty())
+        jpeg_write_icc_profile(&cinfo, profile.data(), static_cast<unsigned int>(profile.size()));
     JSAMPROW rows[kRowsPerCall];
     while (cinfo.next_scanline < cinfo.image_height) {
         const auto first = static_cast<int32_t>(cinfo.next_scanline);
         int n = 0;
-        for (; n < kRowsPerCall && first + n < dib.height; ++n)
-            rows[n] = const_cast<JSAMPROW>(dib.DisplayRow(first + n)); // read only
+        for (; n < kRowsPerCall && first + n < picture.height; ++n)
+            rows[n] = const_cast<JSAMPROW>(picture.Row(first + n)); // read only
         jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
     }
     jpeg_finish_compress(&cinfo);
@@ -89,8 +92,17 @@ bool Encode(jpeg_compress_struct& cinfo, ErrorHandler& err, Destination& dest, c
 
 } // namespace
 
-bool WriteJpeg(const DibView& dib, int quality, OutputFile& out, std::string& problem)
+bool WriteJpeg(const PictureRows& picture, ColourTag tag, int quality, OutputFile& out, std::string& problem)
 {
+    if (picture.depth != SampleDepth::Eight) {
+        problem = "JPEG holds 8-bit samples only";
+        return false;
+    }
+    const std::span<const uint8_t> profile = ProfileFor(tag);
+    if (tag != ColourTag::None && profile.empty()) {
+        problem = "the colour profile cannot be made";
+        return false;
+    }
     jpeg_compress_struct cinfo{};
     ErrorHandler err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -103,7 +115,7 @@ bool WriteJpeg(const DibView& dib, int quality, OutputFile& out, std::string& pr
     dest.mgr.empty_output_buffer = EmptyOutputBuffer;
     dest.mgr.term_destination = TermDestination;
 
-    const bool ok = Encode(cinfo, err, dest, dib, quality);
+    const bool ok = Encode(cinfo, err, dest, picture, profile, quality);
     if (!ok)
         problem = err.message.data();
     jpeg_destroy_compress(&cinfo);

@@ -87,6 +87,11 @@ void SyncFolder(const std::string& folder)
 
 } // namespace
 
+void SyncOutputFolder(const std::string& folder)
+{
+    SyncFolder(folder);
+}
+
 bool IsOutputTemporaryName(std::string_view name)
 {
     if (name.size() < 2 || name[0] != '.' || !name.ends_with(kTempSuffix))
@@ -301,7 +306,7 @@ bool OutputFile::Commit(FileError& error)
         error = MakeFileError(m_errno, FileAccess::Creating);
         return false;
     }
-    if (m_sync)
+    if (m_sync && m_syncFolder)
         SyncFolder(FolderOf(m_path));
     return true;
 }

@@ -44,6 +44,9 @@ public:
     // For a file that is only a cache (a thumbnail): Commit neither syncs it nor its
     // folder, which on a busy disk costs more than writing it.
     void SkipSync() { m_sync = false; }
+    // For a run of many files into one folder: Commit syncs the file but leaves the
+    // folder to the caller, who calls SyncOutputFolder once when the run ends.
+    void SkipFolderSync() { m_syncFolder = false; }
     // After a failed Commit with ExistingOutput::Keep: a file of the name was there.
     bool NameTaken() const { return m_nameTaken; }
 
@@ -63,9 +66,13 @@ private:
     ExistingOutput m_existing;
     bool m_nameTaken = false;
     bool m_sync = true;
+    bool m_syncFolder = true;
     std::vector<uint8_t> m_buffer;
     int m_errno = -1; // -1: no failure; 0: a short write without errno
 };
+
+// Makes the files renamed into folder durable.
+void SyncOutputFolder(const std::string& folder);
 
 // Whether name (no folder) is one of the temporary names OutputFile makes:
 // ".NAME.PID-N.part", where NAME is an output name or was cut to fit the name limit.

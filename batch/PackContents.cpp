@@ -3,6 +3,8 @@
 
 #include "PackLayout.h"
 
+#include <memory>
+
 namespace mivo {
 
 PackContents ReadPackContents(const PackLoaderState& state, int64_t fileLength)
@@ -28,6 +30,42 @@ PackContents ReadPackContents(const PackLoaderState& state, int64_t fileLength)
         contents.levels.push_back(c);
     }
     return contents;
+}
+
+namespace {
+
+// Keeps the first message only: one damaged level needs one line.
+class FirstMessage final : public DecodeReporter {
+public:
+    void Report(std::string_view message) override
+    {
+        if (text.empty())
+            text = message;
+    }
+    std::string text;
+};
+
+} // namespace
+
+void MeasureLevels(PictureState& state, PackFile& file, PackContents& contents)
+{
+    const PackOpener reopen = [&file]() -> std::unique_ptr<PackFile> { return std::make_unique<BorrowedPackFile>(file); };
+    for (LevelContents& c : contents.levels) {
+        state.m_nLevel = c.level;
+        FirstMessage reporter;
+        LevelPlanes planes;
+        const DecodeStatus status = BuildLevelPlanes(state, reopen, reporter, planes);
+        if (status != DecodeStatus::Ok) {
+            c.problem = DescribeDecodeStatus(status);
+            continue;
+        }
+        if (!reporter.text.empty()) {
+            c.problem = "damaged residual data (" + reporter.text + ")";
+            continue;
+        }
+        c.luma = MeasureLuma(planes.planes, planes.size, planes.storedWidth, planes.storedHeight);
+        c.measured = true;
+    }
 }
 
 std::string_view OrientationMeaning(uint8_t orientation)

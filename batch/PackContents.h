@@ -1,9 +1,12 @@
 // What a loaded pack holds: its levels, their orientation, its residual regions.
 #pragma once
 
+#include "DecodeDriver.h"
 #include "ImagePackLoader.h"
+#include "LumaStatistics.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +26,10 @@ struct LevelContents {
     uint8_t orientation = 0;
     bool hasRegion = false; // levels 4 and 5
     ResidualRegion region;
+    // From MeasureLevels: the luma range and the share above 100 % white.
+    bool measured = false;
+    LumaStatistics luma;
+    std::string problem; // why the level could not be measured
 };
 
 struct PackContents {
@@ -32,6 +39,10 @@ struct PackContents {
 
 // state: after a successful LoadImagePack of the whole file.
 PackContents ReadPackContents(const PackLoaderState& state, int64_t fileLength);
+
+// Reads each level's luma statistics from its planes, building 4Base and 16Base (their
+// residuals, no colour conversion) through `file`. state: loaded from that file.
+void MeasureLevels(PictureState& state, PackFile& file, PackContents& contents);
 
 // "as stored", "turned 90° anticlockwise", ... for the orientation code 0..3.
 std::string_view OrientationMeaning(uint8_t orientation);

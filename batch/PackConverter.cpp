@@ -2,9 +2,11 @@
 #include "PackConverter.h"
 
 #include "AutoTrim.h"
+#include "ColourProfiles.h"
 #include "DibView.h"
 #include "OutputFile.h"
 #include "PackReader.h"
+#include "YccToRgb.h"
 
 #include <memory>
 
@@ -52,7 +54,29 @@ ConvertResult WriteFailure(const std::string& outputPath, const FileError& fileE
                    fileError.cause);
 }
 
+RgbEncoding EncodingFor(ColourMode mode, SampleDepth depth)
+{
+    if (mode == ColourMode::Linear)
+        return depth == SampleDepth::Float ? RgbEncoding::LinearFloat : RgbEncoding::Linear16;
+    return depth == SampleDepth::Sixteen ? RgbEncoding::Rolloff16 : RgbEncoding::Rolloff8;
+}
+
 } // namespace
+
+const uint8_t* PackConverter::ConvertColour(const LevelPlanes& planes, const ConvertSettings& settings)
+{
+    const RgbEncoding encoding = EncodingFor(settings.colour, settings.depth);
+    const int64_t size = RgbPictureSize(planes.width, planes.height, encoding);
+    if (!m_samples || m_nSamplesSize < size) {
+        m_samples.reset();
+        m_samples = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+        m_nSamplesSize = size;
+    }
+    if (!ConvertYccToRgb(planes.planes, planes.size, planes.orientation, planes.width, planes.height,
+                         {encoding, settings.kneeClip, false}, m_samples.get(), m_nSamplesSize))
+        return nullptr;
+    return m_samples.get();
+}
 
 ConvertResult PackConverter::Convert(const std::string& packPath, const std::string& outputPath,
                                      const ConvertSettings& settings)
@@ -77,6 +101,9 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
                                            const ConvertSettings& settings)
 {
     ConvertResult result;
+    const std::string unfit = CheckColourOutput(settings.format, settings.colour, settings.depth);
+    if (!unfit.empty())
+        return Failure(unfit);
     ResolutionLevel level = ChooseLevel(settings.level, m_state.m_nMaxLevel);
     if (settings.level.kind == LevelRequest::Kind::Level && settings.level.level > level)
         result.notice = std::string("asked for ") + LevelName(settings.level.level) + ", the pack offers " +
@@ -87,6 +114,8 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
     std::unique_ptr<OutputFile> out = OutputFile::Create(outputPath, fileError, settings.existing);
     if (!out)
         return WriteFailure(outputPath, fileError);
+    if (!settings.syncFolder)
+        out->SkipFolderSync();
 
     m_state.m_nLevel = level;
     CollectingReporter reporter;
@@ -116,16 +145,44 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
         level = clean;
     }
 
-    if (settings.trim && AutoTrim(m_state.m_pDib.get(), m_state.m_nDibSize, settings.trimLevel) == 0) {
-        result.outcome = ConvertResult::Outcome::NoContent;
-        result.level = level;
-        return result;
+    OutputPicture picture{};
+    std::optional<DibView> dib;
+    if (settings.colour == ColourMode::Display) {
+        if (settings.trim && AutoTrim(m_state.m_pDib.get(), m_state.m_nDibSize, settings.trimLevel) == 0) {
+            result.outcome = ConvertResult::Outcome::NoContent;
+            result.level = level;
+            return result;
+        }
+        dib = DibView::Of(m_state.m_pDib.get(), m_state.m_nDibSize);
+        if (!dib)
+            return Failure("the decoded picture is malformed");
+        picture = {PictureRows::OfDib(*dib), settings.format == ImageFormat::Bmp ? ColourTag::None : ColourTag::Srgb,
+                   &*dib};
+    } else {
+        // The level's planes are built by now (DecodeLevel keeps them); the bitmap still
+        // gives the trim its rectangle.
+        std::optional<TrimRect> crop;
+        if (settings.trim) {
+            crop = FindTrimRect(m_state.m_pDib.get(), m_state.m_nDibSize, settings.trimLevel);
+            if (!crop) {
+                result.outcome = ConvertResult::Outcome::NoContent;
+                result.level = level;
+                return result;
+            }
+        }
+        LevelPlanes planes;
+        CollectingReporter quiet;
+        const uint8_t* samples = BuildLevelPlanes(m_state, reopen, quiet, planes) == DecodeStatus::Ok
+                                     ? ConvertColour(planes, settings)
+                                     : nullptr;
+        if (!samples)
+            return Failure("the decoded picture is malformed");
+        picture = {PictureRows::OfRgb(samples, planes.width, planes.height, settings.depth), TagFor(settings.colour),
+                   nullptr};
+        if (crop)
+            picture.rows = picture.rows.Cropped(crop->left, crop->top, crop->width, crop->height);
     }
-
-    const std::optional<DibView> dib = DibView::Of(m_state.m_pDib.get(), m_state.m_nDibSize);
-    if (!dib)
-        return Failure("the decoded picture is malformed");
-    if (!WriteImage(*out, settings.format, *dib, settings.write, m_rows, fileError)) {
+    if (!WriteImage(*out, settings.format, picture, settings.write, m_rows, fileError)) {
         ConvertResult failed = WriteFailure(outputPath, fileError);
         failed.outputExists = out->NameTaken();
         return failed;
@@ -133,8 +190,8 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
 
     result.outcome = ConvertResult::Outcome::Written;
     result.level = level;
-    result.width = dib->width;
-    result.height = dib->height;
+    result.width = picture.rows.width;
+    result.height = picture.rows.height;
     return result;
 }
 

@@ -2,9 +2,11 @@
 // so its pack and picture buffers are reused from pack to pack.
 #pragma once
 
+#include "ColourOutput.h"
 #include "DecodeDriver.h"
 #include "ImageFormat.h"
 #include "LevelRequest.h"
+#include "PhotoYcc.h"
 #include "OutputFile.h"
 #include "PackFile.h"
 
@@ -26,6 +28,14 @@ struct ConvertSettings {
     // Archive runs. The defaults are the dialog's: replace, and fail on damaged residuals.
     ExistingOutput existing = ExistingOutput::Replace;
     bool fallback = false; // damaged residuals: write the highest level that decodes cleanly
+    // false: each output's folder is left for the caller to sync once (SyncOutputFolder)
+    // after a run that writes many files into it.
+    bool syncFolder = true;
+
+    // Colour of the output: the display bitmap, or the float stage's roll-off or linear.
+    ColourMode colour = ColourMode::Display;
+    SampleDepth depth = SampleDepth::Eight;
+    double kneeClip = ycc::kDefaultKneeClip; // roll-off only
 };
 
 struct ConvertResult {
@@ -68,9 +78,13 @@ public:
 
 private:
     ConvertResult ConvertLoaded(PackFile& file, const std::string& outputPath, const ConvertSettings& settings);
+    // The float stage's picture; null when the planes do not fit.
+    const uint8_t* ConvertColour(const LevelPlanes& planes, const ConvertSettings& settings);
 
     PictureState m_state;
     std::vector<uint8_t> m_rows; // scratch rows of the writers
+    std::unique_ptr<uint8_t[]> m_samples; // the float stage's output, grown as needed
+    int64_t m_nSamplesSize = 0;
 };
 
 } // namespace mivo

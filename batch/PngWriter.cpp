@@ -106,11 +106,10 @@ struct Piece {
 };
 
 // Grow-only scratch, kept by each thread that writes pictures, so that a batch does not
-// pay for fresh pages with every picture. The compressed pieces take about half their
-// room, so huge pages there would only fill more zeros.
+// pay for fresh pages with every picture.
 struct Scratch {
-    BigBuffer filtered{BigBuffer::Pages::Huge};
-    BigBuffer packed{BigBuffer::Pages::Small};
+    BigBuffer filtered;
+    BigBuffer packed;
     std::vector<uint8_t> row16; // one 16-bit row in PNG byte order
 };
 thread_local Scratch t_scratch;

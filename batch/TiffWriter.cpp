@@ -1,17 +1,19 @@
-// TIFF through libtiff: RGB, deflate with horizontal differencing, lossless.
+// TIFF through libtiff: RGB in 8 or 16 bits or 32-bit float, deflate with differencing,
+// lossless, tagged with an ICC profile.
 #include "ImageWriters.h"
 
+#include <libdeflate.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace mivo {
 
 namespace {
 
-constexpr int kBitsPerSample = 8;
 constexpr int kSamplesPerPixel = 3;
 constexpr int kDeflateLevel = 1;     // libdeflate's fastest; differencing does most of the work
 constexpr int64_t kStripBytes = 1 << 18; // larger strips compress better, fewer of them to index
@@ -72,27 +74,110 @@ int OnWarning(TIFF* /*tif*/, void* /*user*/, const char* /*module*/, const char*
     return 1;
 }
 
-bool SetFields(TIFF* tif, const DibView& dib, uint32_t rowsPerStrip)
+// Strip rows as the file holds them: R, G, B. The predictor works in place, so even
+// rows that are already RGB are copied.
+void FillStrip(const PictureRows& picture, int32_t top, int32_t n, uint8_t* strip)
 {
-    return TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(dib.width)) &&
-           TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(dib.height)) &&
-           TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, kBitsPerSample) &&
-           TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, kSamplesPerPixel) &&
-           TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
-           TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-           TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-           TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
-           TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
-           TIFFSetField(tif, TIFFTAG_ZIPQUALITY, kDeflateLevel) &&
-           TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    const int64_t rowBytes = picture.RowBytes();
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* src = picture.Row(top + i);
+        uint8_t* rgb = strip + i * rowBytes;
+        if (!picture.bgr) {
+            std::memcpy(rgb, src, static_cast<size_t>(rowBytes));
+            continue;
+        }
+        for (int32_t x = 0; x < picture.width; ++x) {
+            rgb[3 * x] = src[3 * x + 2];
+            rgb[3 * x + 1] = src[3 * x + 1];
+            rgb[3 * x + 2] = src[3 * x];
+        }
+    }
+}
+
+// 16-bit samples of grainy scene-linear light barely compress (a 16Base photo to 86 %)
+// and cost deflate 2.5 times the time of its 8-bit picture. So three strips (top,
+// middle, bottom) are tried first, differenced as libtiff would; when deflate saves less
+// than a quarter of them, the file is written uncompressed, which is just as lossless.
+constexpr double kWorthwhileRatio = 0.75;
+constexpr int kTrialStrips = 3;
+
+// Compressed bytes of one strip, 0 when deflate fails.
+size_t DeflatedSize(libdeflate_compressor* compressor, const uint8_t* strip, int64_t bytes, int32_t width,
+                    std::vector<uint16_t>& samples, std::vector<uint8_t>& packed)
+{
+    samples.resize(static_cast<size_t>(bytes / 2));
+    std::memcpy(samples.data(), strip, samples.size() * 2);
+    const size_t rowSamples = static_cast<size_t>(kSamplesPerPixel) * width;
+    for (size_t row = 0; row + rowSamples <= samples.size(); row += rowSamples)
+        for (size_t i = rowSamples - 1; i >= kSamplesPerPixel; --i)
+            samples[row + i] = static_cast<uint16_t>(samples[row + i] - samples[row + i - kSamplesPerPixel]);
+    const size_t in = samples.size() * 2;
+    packed.resize(libdeflate_zlib_compress_bound(compressor, in));
+    return libdeflate_zlib_compress(compressor, samples.data(), in, packed.data(), packed.size());
+}
+
+bool DeflatePays(const PictureRows& picture, int32_t rowsPerStrip, std::vector<uint8_t>& rows)
+{
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDeflateLevel);
+    if (!compressor)
+        return true;
+    std::vector<uint16_t> samples;
+    std::vector<uint8_t> packed;
+    double in = 0;
+    double out = 0;
+    const int32_t strips = (picture.height + rowsPerStrip - 1) / rowsPerStrip;
+    for (int k = 0; k < kTrialStrips; ++k) {
+        const int32_t top = strips > 1 ? (strips - 1) * k / (kTrialStrips - 1) * rowsPerStrip : 0;
+        const int32_t n = std::min(rowsPerStrip, picture.height - top);
+        FillStrip(picture, top, n, rows.data());
+        const int64_t bytes = n * picture.RowBytes();
+        const size_t size = DeflatedSize(compressor, rows.data(), bytes, picture.width, samples, packed);
+        if (size == 0) {
+            libdeflate_free_compressor(compressor);
+            return true;
+        }
+        in += static_cast<double>(bytes);
+        out += static_cast<double>(size);
+    }
+    libdeflate_free_compressor(compressor);
+    return out < kWorthwhileRatio * in;
+}
+
+bool SetFields(TIFF* tif, const PictureRows& picture, ColourTag tag, uint32_t rowsPerStrip, bool deflate)
+{
+    const bool isFloat = picture.depth == SampleDepth::Float;
+    const int bits = 8 * BytesPerSample(picture.depth);
+    bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(picture.width)) &&
+              TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(picture.height)) &&
+              TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits) &&
+              TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, isFloat ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT) &&
+              TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, kSamplesPerPixel) &&
+              TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+              TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+              TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+              TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    if (ok && deflate)
+        ok = TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+             TIFFSetField(tif, TIFFTAG_PREDICTOR, isFloat ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL) &&
+             TIFFSetField(tif, TIFFTAG_ZIPQUALITY, kDeflateLevel);
+    else if (ok)
+        ok = TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    const std::span<const uint8_t> profile = ProfileFor(tag);
+    if (ok && tag != ColourTag::None)
+        ok = !profile.empty() && TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()),
+                                              profile.data());
+    if (ok && tag == ColourTag::LinearRec709)
+        ok = TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, LinearScaleText(picture.depth).c_str());
+    return ok;
 }
 
 } // namespace
 
-bool WriteTiff(const DibView& dib, OutputFile& out, std::vector<uint8_t>& rows, std::string& problem)
+bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::vector<uint8_t>& rows,
+               std::string& problem)
 {
-    const int64_t rowBytes = int64_t{kSamplesPerPixel} * dib.width;
-    const auto rowsPerStrip = static_cast<int32_t>(std::clamp<int64_t>(kStripBytes / rowBytes, 1, dib.height));
+    const int64_t rowBytes = picture.RowBytes();
+    const auto rowsPerStrip = static_cast<int32_t>(std::clamp<int64_t>(kStripBytes / rowBytes, 1, picture.height));
     rows.resize(static_cast<size_t>(rowBytes * rowsPerStrip));
 
     Client client{&out, &problem};
@@ -109,18 +194,16 @@ bool WriteTiff(const DibView& dib, OutputFile& out, std::vector<uint8_t>& rows, 
     if (!tif)
         return false;
 
-    bool ok = SetFields(tif, dib, static_cast<uint32_t>(rowsPerStrip));
-    for (int32_t top = 0, strip = 0; ok && top < dib.height; top += rowsPerStrip, ++strip) {
-        const int32_t n = std::min(rowsPerStrip, dib.height - top);
-        for (int32_t i = 0; i < n; ++i) {
-            const uint8_t* bgr = dib.DisplayRow(top + i);
-            uint8_t* rgb = rows.data() + i * rowBytes;
-            for (int32_t x = 0; x < dib.width; ++x) {
-                rgb[3 * x] = bgr[3 * x + 2];
-                rgb[3 * x + 1] = bgr[3 * x + 1];
-                rgb[3 * x + 2] = bgr[3 * x];
-            }
-        }
+    bool deflate = true;
+    if (picture.depth == SampleDepth::Sixteen) {
+        deflate = DeflatePays(picture, rowsPerStrip, rows);
+    }
+    bool ok = SetFields(tif, picture, tag, static_cast<uint32_t>(rowsPerStrip), deflate);
+    if (!ok && problem.empty())
+        problem = "the colour profile cannot be made";
+    for (int32_t top = 0, strip = 0; ok && top < picture.height; top += rowsPerStrip, ++strip) {
+        const int32_t n = std::min(rowsPerStrip, picture.height - top);
+        FillStrip(picture, top, n, rows.data());
         ok = TIFFWriteEncodedStrip(tif, static_cast<uint32_t>(strip), rows.data(), n * rowBytes) >= 0;
     }
     ok = ok && TIFFFlush(tif) == 1;

@@ -112,7 +112,7 @@ void BM_Build16BaseFromLoadedPack(benchmark::State& st)
 }
 
 BENCHMARK(BM_ConvertYccToDib_Base)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertYccToDib_16Base)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertYccToDib_16Base)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterpolatePlanes_16Base)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddHuffmanResiduals_16Base)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build16BaseFromLoadedPack)->Unit(benchmark::kMillisecond);

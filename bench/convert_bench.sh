@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Measures mivo-convert against its budgets, whole process, medians: one 16Base pack to
-# BMP and to PNG, one Base pack to PNG, the peak memory of one 16Base conversion, and 64
-# 16Base packs at -j 4 against -j 1. Exits 1 when a budget is missed.
+# BMP and to PNG, one Base pack to PNG, the peak memory of one 16Base conversion, 64
+# 16Base packs at -j 4 against -j 1, a dry run over a tree of 10,000 files in 500
+# folders, and 100 packs read from an ISO image against the same packs in a folder, at
+# -j 1 and at the default -j; pinned with taskset: one 16Base pack to PNG on one core and
+# on four, 16 16Base packs to BMP at -j 1 on one core; and the size of a 16Base PNG.
+# Exits 1 when a budget is missed.
 # Usage: bench/convert_bench.sh [BUILD_DIR]   (default: build; run ninja there first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
-./scripts/install-deps.sh hyperfine time
+./scripts/install-deps.sh hyperfine time xorriso
 
 convert=$build/bin/mivo-convert
 make_pack=$build/bin/mivo-make-pack
@@ -19,12 +23,18 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/out" "$work/many"
 "$make_pack" --level 5 --seed 1 "$work/16base.pcd"
 "$make_pack" --level 3 --seed 1 "$work/base.pcd"
-for o in 0 1 2 3; do
-  "$make_pack" --level 5 --orientation "$o" --seed $((o + 2)) "$work/seed$o.pcd"
-done
-for i in $(seq -w 1 64); do
-  cp "$work/seed$((10#$i % 4)).pcd" "$work/many/IMG00$i.PCD"
-done
+# copies LEVEL COUNT FOLDER PREFIX SEED: COUNT packs of the level, in four orientations,
+# named PREFIX001.PCD and up.
+copies() {
+  local o i
+  for o in 0 1 2 3; do
+    "$make_pack" --level "$1" --orientation "$o" --seed $(($5 + o)) "$work/level$1-$o.pcd"
+  done
+  for i in $(seq -w 1 "$2"); do
+    cp "$work/level$1-$((10#$i % 4)).pcd" "$3/$4$i.PCD"
+  done
+}
+copies 5 64 "$work/many" IMG00 2
 
 failed=0
 verdict() { # name value budget unit: value <= budget passes
@@ -37,24 +47,54 @@ verdict() { # name value budget unit: value <= budget passes
 median_ms() {
   local runs=$1; shift
   hyperfine -N --style none --warmup 2 --runs "$runs" --export-csv "$work/t.csv" "$*" >/dev/null
-  awk -F, 'NR == 2 { printf "%.1f", $4 * 1000 }' "$work/t.csv"
+  awk -F, 'NR == 2 { printf "%.1f", $(NF - 4) * 1000 }' "$work/t.csv" # from the end: the command may hold commas
 }
 
 echo "mivo-convert on $(nproc) processors ($(uname -m)); medians"
-verdict "16Base -> BMP, whole process" "$(median_ms 30 "$convert" --quiet -f bmp -o "$work/out" "$work/16base.pcd")" 150 ms
-verdict "16Base -> PNG, whole process" "$(median_ms 20 "$convert" --quiet -f png -o "$work/out" "$work/16base.pcd")" 450 ms
-verdict "Base -> PNG, whole process" "$(median_ms 50 "$convert" --quiet -f png -o "$work/out" "$work/base.pcd")" 40 ms
+verdict "16Base -> BMP, whole process" "$(median_ms 30 "$convert" --quiet --overwrite -f bmp -o "$work/out" "$work/16base.pcd")" 150 ms
+verdict "16Base -> PNG, whole process" "$(median_ms 20 "$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd")" 450 ms
+verdict "Base -> PNG, whole process" "$(median_ms 50 "$convert" --quiet --overwrite -f png -o "$work/out" "$work/base.pcd")" 40 ms
+
+# The processors this script may use, one number a line.
+allowed_cpus() {
+  local part
+  for part in $(grep Cpus_allowed_list /proc/self/status | cut -f2 | tr , ' '); do
+    case $part in
+      *-*) seq "${part%-*}" "${part#*-}" ;;
+      *) echo "$part" ;;
+    esac
+  done
+}
+mapfile -t cpus < <(allowed_cpus)
+one_cpu=${cpus[-1]}
+verdict "16Base -> PNG, one core" \
+  "$(median_ms 20 taskset -c "$one_cpu" "$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd")" 200 ms
+if [ "${#cpus[@]}" -ge 4 ]; then
+  four_cpus=$(printf '%s,' "${cpus[@]: -4}")
+  verdict "16Base -> PNG, four cores" \
+    "$(median_ms 20 taskset -c "${four_cpus%,}" "$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd")" 80 ms
+else
+  echo "16Base -> PNG, four cores: skipped, fewer than 4 processors"
+fi
+mkdir -p "$work/sixteen"
+cp "$work"/many/IMG00{01..16}.PCD "$work/sixteen/"
+sixteen=$(median_ms 5 taskset -c "$one_cpu" "$convert" --quiet --overwrite -j 1 -f bmp -o "$work/out" "$work"/sixteen/*.PCD)
+verdict "16 x 16Base -> BMP, -j 1, per pack" "$(awk -v t="$sixteen" 'BEGIN { printf "%.1f", t / 16 }')" 40 ms
+# What the libpng writer (zlib level 1, run-length matches, the Sub filter) made of this
+# pack: the PNG may not grow.
+"$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd"
+verdict "16Base PNG file size" "$(stat -c %s "$work/out/16base.png")" 10371364 bytes
 
 peaks=()
 for _ in 1 2 3 4 5; do
-  peaks+=("$(/usr/bin/time -f %M "$convert" --quiet -f png -o "$work/out" "$work/16base.pcd" 2>&1 >/dev/null)")
+  peaks+=("$(/usr/bin/time -f %M "$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd" 2>&1 >/dev/null)")
 done
 peak_kb=$(printf '%s\n' "${peaks[@]}" | sort -n | sed -n 3p)
 verdict "peak memory, one 16Base -> PNG" "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" 80 MB
 
 if [ "$(nproc)" -ge 4 ]; then
-  one=$(median_ms 3 "$convert" --quiet -j 1 -o "$work/out" "$work"/many/*.PCD)
-  four=$(median_ms 3 "$convert" --quiet -j 4 -o "$work/out" "$work"/many/*.PCD)
+  one=$(median_ms 3 "$convert" --quiet --overwrite -j 1 -o "$work/out" "$work"/many/*.PCD)
+  four=$(median_ms 3 "$convert" --quiet --overwrite -j 4 -o "$work/out" "$work"/many/*.PCD)
   echo "64 x 16Base -> PNG: -j 1 ${one} ms, -j 4 ${four} ms"
   speedup=$(awk -v a="$one" -v b="$four" 'BEGIN { printf "%.2f", a / b }')
   # The budget is a floor here, so compare its inverse.
@@ -64,4 +104,28 @@ if [ "$(nproc)" -ge 4 ]; then
 else
   echo "64 packs, -j 4 against -j 1: skipped, fewer than 4 processors"
 fi
+
+# A tree of 10,000 files in 500 folders (25 discs of 20 folders of 20 packs, empty: a dry
+# run reads no pack), listed with everything it would write.
+for d in $(seq -w 1 25); do
+  for f in $(seq -w 1 20); do
+    mkdir -p "$work/tree/disc$d/F$f"
+    (cd "$work/tree/disc$d/F$f" && touch IMG00{01..20}.PCD)
+  done
+done
+verdict "dry run, 10,000 files in 500 folders" \
+  "$(median_ms 10 "$convert" --dry-run -r -o "$work/archive" "$work/tree")" 300 ms
+
+# 100 4Base packs, from a folder and from an ISO image of that folder.
+mkdir -p "$work/disc/PHOTO_CD/IMAGES"
+copies 4 100 "$work/disc/PHOTO_CD/IMAGES" IMG0 10
+xorriso -as mkisofs -quiet -o "$work/disc.iso" "$work/disc" 2>/dev/null
+for jobs in 1 "$(nproc)"; do
+  runs=3
+  [ "$jobs" = 1 ] || runs=5
+  folder=$(median_ms "$runs" "$convert" --quiet --overwrite -j "$jobs" -r -o "$work/from-folder" "$work/disc")
+  image=$(median_ms "$runs" "$convert" --quiet --overwrite -j "$jobs" -o "$work/from-image" "$work/disc.iso")
+  echo "100 x 4Base -> PNG at -j $jobs: folder ${folder} ms, ISO image ${image} ms"
+  verdict "ISO against folder, -j $jobs" "$(awk -v a="$image" -v b="$folder" 'BEGIN { printf "%.1f", 100 * (a / b - 1) }')" 10 "%"
+done
 exit "$failed"

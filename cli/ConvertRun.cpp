@@ -279,6 +279,13 @@ std::string LevelLine(const LevelContents& c)
     std::string line = text;
     if (c.hasRegion)
         line += "; " + SectorRange(c.region);
+    if (c.measured) {
+        std::snprintf(text, sizeof text, "; luma %d-%d, %.1f%% above 100%% white", c.luma.lowest, c.luma.highest,
+                      100.0 * c.luma.ShareAboveWhite());
+        line += text;
+    } else if (!c.problem.empty()) {
+        line += "; luma not measured: " + c.problem;
+    }
     return line;
 }
 
@@ -287,7 +294,7 @@ std::string LevelLine(const LevelContents& c)
 int RunInfo(const Options& options, Console& console)
 {
     bool anyFailed = false;
-    PackLoaderState state;
+    PictureState state;
     for (const std::string& pack : options.packs) {
         std::string error;
         std::unique_ptr<PackFile> file = OpenPack(pack, state, -1, error);
@@ -296,7 +303,8 @@ int RunInfo(const Options& options, Console& console)
             anyFailed = true;
             continue;
         }
-        const PackContents contents = ReadPackContents(state, file->Length());
+        PackContents contents = ReadPackContents(state, file->Length());
+        MeasureLevels(state, *file, contents);
         const std::string text = pack + ": " + std::to_string(contents.fileLength) + " bytes, levels 1 to " +
                            std::to_string(contents.levels.size()) + " (sizes as displayed)";
         std::puts(text.c_str());

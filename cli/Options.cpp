@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <getopt.h>
 #include <sched.h>
 #include <thread>
@@ -18,6 +19,9 @@ constexpr int kMaxTrimLevel = 32;
 
 enum LongOnly : int { kOptInfo = 256, kOptQuiet, kOptVersion, kOptTrim, kOptOverwrite, kOptSkipExisting, kOptFallback };
 
+// Colour of the output files.
+enum ColourOptions : int { kOptColour = 512, kOptDepth, kOptKnee };
+
 constexpr const char* kShortOptions = ":o:l:f:q:t:j:hrn";
 const option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'}, {"level", required_argument, nullptr, 'l'},
@@ -31,6 +35,9 @@ const option kLongOptions[] = {
     {"overwrite", no_argument, nullptr, kOptOverwrite},
     {"skip-existing", no_argument, nullptr, kOptSkipExisting},
     {"fallback", no_argument, nullptr, kOptFallback},
+    // Colour of the output files.
+    {"colour", required_argument, nullptr, kOptColour}, {"color", required_argument, nullptr, kOptColour},
+    {"depth", required_argument, nullptr, kOptDepth},   {"knee", required_argument, nullptr, kOptKnee},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -52,6 +59,51 @@ ParsedCommandLine UsageError(std::string error)
     return parsed;
 }
 
+// --- Colour of the output files ---------------------------------------------------
+
+struct ColourChoice {
+    std::optional<SampleDepth> depth; // unset: the mode's default
+    bool kneeGiven = false;
+};
+
+// Empty, or the usage error.
+std::string ParseColourOption(int option, const std::string& value, ConvertSettings& settings, ColourChoice& choice)
+{
+    switch (option) {
+    case kOptColour: {
+        const std::optional<ColourMode> mode = ParseColourMode(value);
+        if (!mode)
+            return "unknown colour '" + value + "' (display, rolloff, linear)";
+        settings.colour = *mode;
+        return {};
+    }
+    case kOptDepth:
+        choice.depth = ParseSampleDepth(value);
+        if (!choice.depth)
+            return "unknown depth '" + value + "' (8, 16, float)";
+        return {};
+    default: {
+        double knee = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), knee);
+        if (ec != std::errc() || end != value.data() + value.size() || !(knee >= ycc::kMinKneeClip) ||
+            !(knee <= ycc::kMaxKneeClip))
+            return "--knee needs a number from 1 to 1.3584, not '" + value + "'";
+        settings.kneeClip = knee;
+        choice.kneeGiven = true;
+        return {};
+    }
+    }
+}
+
+// After all options: the depth, and whether the format can hold that colour.
+std::string SettleColour(ConvertSettings& settings, const ColourChoice& choice)
+{
+    settings.depth = choice.depth.value_or(DefaultDepth(settings.colour));
+    if (choice.kneeGiven && settings.colour != ColourMode::Rolloff)
+        return "--knee applies to --colour rolloff only";
+    return CheckColourOutput(settings.format, settings.colour, settings.depth);
+}
+
 } // namespace
 
 int AvailableProcessors()
@@ -71,6 +123,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv)
 
     opterr = 0; // our own messages
     optind = 1;
+    ColourChoice colour;
     for (;;) {
         const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
         if (c == -1)
@@ -122,6 +175,14 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv)
             if (!ParseInt(value, 1, kMaxJobs, o.jobs))
                 return UsageError("--jobs needs a number from 1 to 1024, not '" + value + "'");
             break;
+        case kOptColour:
+        case kOptDepth:
+        case kOptKnee: {
+            std::string wrong = ParseColourOption(c, value, o.settings, colour);
+            if (!wrong.empty())
+                return UsageError(std::move(wrong));
+            break;
+        }
         case kOptInfo: o.info = true; break;
         case kOptQuiet: o.quiet = true; break;
         case 'h': parsed.action = ParsedCommandLine::Action::Help; return parsed;
@@ -137,6 +198,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv)
         }
         }
     }
+    if (std::string wrong = SettleColour(o.settings, colour); !wrong.empty())
+        return UsageError(std::move(wrong));
     for (int i = optind; i < argc; ++i)
         o.packs.emplace_back(argv[i]);
     if (o.packs.empty())
@@ -172,6 +235,13 @@ folders (IPE) hold no image packs and are skipped with a notice.
                        so that an interrupted run can be resumed
   -n, --dry-run        list what would be written, and where, without decoding anything
   -j, --jobs N         packs converted at once (default: the number of processors)
+      --colour MODE    display (default): the viewer's pixels, tagged sRGB; rolloff: sRGB
+                       from the full range, highlights rolled off instead of clipped;
+                       linear: scene-linear Rec.709, the whole range (PNG or TIFF)
+      --depth D        8, 16 or float: PNG 8/16, TIFF 8/16/float, JPEG and BMP 8 (default 8;
+                       linear: 16 at half scale, 1.0 = 32768; float: TIFF, unclipped)
+      --knee E         where the roll-off reaches white: 1 (the viewer's clip) to 1.3584
+                       (the default)
       --info           print what each pack holds instead of converting it
       --quiet          print failures only
   -h, --help           print this help

@@ -4,6 +4,9 @@
 #include "Interrupt.h"
 #include "Options.h"
 
+#include "BigBuffer.h"
+#include "FreshBuffers.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,5 +59,8 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A 16Base picture's buffers are tens of megabytes, fresh in a run of one pack: huge
+    // pages take most of the cost of their first touch.
+    mivo::InstallFreshBufferAdvice(mivo::AdviseHugePages);
     return CloseStdout(Run(argc, argv));
 }

@@ -2,6 +2,7 @@
 #include "DecodeDriver.h"
 
 #include "DibImage.h"
+#include "FreshBuffers.h"
 #include "GrowBuffer.h"
 #include "HuffmanResiduals.h"
 #include "PackLayout.h"
@@ -109,8 +110,10 @@ DecodeStatus BuildHigherLevel(PictureState& state, ResolutionLevel level, const 
 
     const LevelSize size = LevelStoredSize(level);
     const int32_t planesSize = LevelPlanesSize(level);
-    if (!planes)
+    if (!planes) {
         planes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(planesSize));
+        AdviseFreshBuffer(planes.get(), static_cast<size_t>(planesSize));
+    }
     const uint8_t* source = level == kLevel4Base ? state.m_pFileBuf.get() + kBasePlanesOffset
                                                  : state.m_p4BasePlanes.get();
     if (!InterpolatePlanes(source, LevelPlanesSize(level - 1), planes.get(), planesSize, size.width, size.height))
@@ -123,7 +126,8 @@ DecodeStatus BuildHigherLevel(PictureState& state, ResolutionLevel level, const 
     return DecodeStatus::Ok;
 }
 
-DecodeStatus DecodeLevelOrThrow(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter)
+DecodeStatus BuildPlanesOrThrow(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter,
+                                LevelPlanes& out)
 {
     const ResolutionLevel level = state.m_nLevel;
     if (!state.m_pFileBuf || level < 1 || level > state.m_nMaxLevel || level > kHighestSelectableLevel)
@@ -140,7 +144,26 @@ DecodeStatus DecodeLevelOrThrow(PictureState& state, const PackOpener& reopen, D
     }
 
     const uint8_t orientation = DescriptorOf(state, level).Orientation();
+    const LevelSize stored = LevelStoredSize(level);
     const auto [width, height] = LevelDisplayedSize(level, orientation);
+    out.planes = planes;
+    out.size = LevelPlanesSize(level);
+    out.orientation = orientation;
+    out.storedWidth = stored.width;
+    out.storedHeight = stored.height;
+    out.width = width;
+    out.height = height;
+    return DecodeStatus::Ok;
+}
+
+DecodeStatus DecodeLevelOrThrow(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter)
+{
+    LevelPlanes level;
+    const DecodeStatus built = BuildPlanesOrThrow(state, reopen, reporter, level);
+    if (built != DecodeStatus::Ok)
+        return built;
+    const int32_t width = level.width;
+    const int32_t height = level.height;
     const int32_t stride = DibStride(width);
     const auto dibSize = static_cast<int32_t>(DibSize(width, height));
 
@@ -148,7 +171,7 @@ DecodeStatus DecodeLevelOrThrow(PictureState& state, const PackOpener& reopen, D
     // leaves the previous picture.
     if (!GrowBufferKeeping(state.m_pDib, state.m_nDibBufSize, dibSize, 0))
         return DecodeStatus::OutOfMemory;
-    if (!ConvertYccToDib(planes, LevelPlanesSize(level), orientation, width, height, state.m_pDib.get(),
+    if (!ConvertYccToDib(level.planes, level.size, level.orientation, width, height, state.m_pDib.get(),
                          state.m_nDibBufSize, kDibPixelOffset, stride)) {
         // The buffer may have been grown for the new picture, so the old one is gone too.
         state.m_pDib.reset();
@@ -157,7 +180,7 @@ DecodeStatus DecodeLevelOrThrow(PictureState& state, const PackOpener& reopen, D
         state.m_nHeight = 0;
         return DecodeStatus::ConversionSizesMismatch;
     }
-    state.m_nOrientation = orientation;
+    state.m_nOrientation = level.orientation;
     state.m_nWidth = width;
     state.m_nHeight = height;
     state.m_nDibSize = dibSize;
@@ -172,6 +195,16 @@ DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeRe
     // memory there is a status for this pack like any other.
     try {
         return DecodeLevelOrThrow(state, reopen, reporter);
+    } catch (const std::bad_alloc&) {
+        return DecodeStatus::OutOfMemory;
+    }
+}
+
+DecodeStatus BuildLevelPlanes(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter,
+                              LevelPlanes& out)
+{
+    try {
+        return BuildPlanesOrThrow(state, reopen, reporter, out);
     } catch (const std::bad_alloc&) {
         return DecodeStatus::OutOfMemory;
     }

@@ -45,6 +45,22 @@ std::string DescribeDecodeStatus(DecodeStatus status);
 // Opens the pack again to read a residual region from it; null when it cannot.
 using PackOpener = std::function<std::unique_ptr<PackFile>()>;
 
+// The planes of one level as built, and the picture size they give.
+struct LevelPlanes {
+    const uint8_t* planes = nullptr; // owned by the state
+    int32_t size = 0;
+    uint8_t orientation = 0;
+    int32_t storedWidth = 0;
+    int32_t storedHeight = 0;
+    int32_t width = 0; // after orientation
+    int32_t height = 0;
+};
+
+// Builds the planes of state.m_nLevel as DecodeLevel does, without converting them; the
+// bitmap fields stay as they are.
+[[nodiscard]] DecodeStatus BuildLevelPlanes(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter,
+                              LevelPlanes& out);
+
 // Builds the DibImage of state.m_nLevel. Levels 4 and 5 read their residual region
 // through `reopen` the first time they are built for a pack and keep their planes;
 // level 5 builds level 4 first when needed. On a status other than Ok the previous

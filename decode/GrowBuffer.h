@@ -2,6 +2,8 @@
 // too small, and is never zeroed. A failed allocation is a result, never an exception.
 #pragma once
 
+#include "FreshBuffers.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +23,7 @@ namespace mivo {
     buffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
     if (!buffer)
         return false;
+    AdviseFreshBuffer(buffer.get(), static_cast<size_t>(size));
     capacity = size;
     return true;
 }
@@ -35,6 +38,7 @@ namespace mivo {
     std::unique_ptr<uint8_t[]> larger(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
     if (!larger)
         return false;
+    AdviseFreshBuffer(larger.get(), static_cast<size_t>(size));
     if (buffer && keep > 0)
         std::memcpy(larger.get(), buffer.get(), static_cast<size_t>(std::min(keep, capacity)));
     buffer = std::move(larger);

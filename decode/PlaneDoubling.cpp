@@ -2,6 +2,7 @@
 // right and lower neighbours, and the mean of all four; neighbours clamp at the edges.
 #include "PlaneDoubling.h"
 
+#include "TargetClones.h"
 #include "YccPlanes.h"
 
 #include <cstddef>
@@ -25,30 +26,29 @@ struct PlaneRef {
     }
 };
 
+// One source row pair into two destination rows. Each column but the last reads its
+// right-hand neighbours; the last repeats itself. Written as a plain loop over columns,
+// which the compiler turns into vector code (shuffles for the interleaving).
+MIVO_VECTOR_CLONES
+void DoubleRows(const uint8_t* s0, const uint8_t* s1, int32_t n, uint8_t* d0, uint8_t* d1)
+{
+    for (int32_t x = 0; x + 1 < n; ++x) {
+        const unsigned a = s0[x], b = s0[x + 1], c = s1[x], e = s1[x + 1];
+        d0[2 * x] = static_cast<uint8_t>(a);
+        d0[2 * x + 1] = static_cast<uint8_t>((a + b) >> 1);
+        d1[2 * x] = static_cast<uint8_t>((a + c) >> 1);
+        d1[2 * x + 1] = static_cast<uint8_t>((a + b + c + e) >> 2);
+    }
+    const unsigned a = s0[n - 1], c = s1[n - 1];
+    d0[2 * n - 2] = d0[2 * n - 1] = static_cast<uint8_t>(a);
+    d1[2 * n - 2] = d1[2 * n - 1] = static_cast<uint8_t>((a + c) >> 1);
+}
+
 // n x m source samples into 2n x 2m destination samples.
 void DoublePlane(PlaneRef src, PlaneRef dst, int32_t n, int32_t m)
 {
-    for (int32_t r = 0; r < m; ++r) {
-        const uint8_t* s0 = src.Row(r);
-        const uint8_t* s1 = src.Row(r + 1 < m ? r + 1 : m - 1);
-        uint8_t* d0 = dst.Row(2 * r);
-        uint8_t* d1 = dst.Row(2 * r + 1);
-        // The right-hand neighbours of one step are the current samples of the next,
-        // so each source sample is read once per row.
-        unsigned a = s0[0];
-        unsigned c = s1[0];
-        for (int32_t x = 0; x < n; ++x) {
-            const int32_t xr = x + 1 < n ? x + 1 : n - 1;
-            const unsigned b = s0[xr];
-            const unsigned e = s1[xr];
-            d0[2 * x] = static_cast<uint8_t>(a);
-            d0[2 * x + 1] = static_cast<uint8_t>((a + b) >> 1);
-            d1[2 * x] = static_cast<uint8_t>((a + c) >> 1);
-            d1[2 * x + 1] = static_cast<uint8_t>((a + b + c + e) >> 2);
-            a = b;
-            c = e;
-        }
-    }
+    for (int32_t r = 0; r < m; ++r)
+        DoubleRows(src.Row(r), src.Row(r + 1 < m ? r + 1 : m - 1), n, dst.Row(2 * r), dst.Row(2 * r + 1));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ColourTables.h"
 #include "DibImage.h"
 #include "PixelRow.h"
+#include "TargetClones.h"
 #include "YccPlanes.h"
 
 #include <algorithm>
@@ -11,11 +12,16 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mivo {
 namespace {
 
 // Doubles one half-width chroma row: u[2k] = c[k], u[2k+1] = (c[k] + c[k+1]) / 2,
 // the last value repeating the last sample.
+MIVO_VECTOR_CLONES
 void DoubleChromaRow(const uint8_t* c, int32_t half, uint8_t* u)
 {
     for (int32_t k = 0; k + 1 < half; ++k) {
@@ -28,6 +34,7 @@ void DoubleChromaRow(const uint8_t* c, int32_t half, uint8_t* u)
 
 // The odd row of a group: the mean of its group's doubled chroma and the group's below,
 // each already rounded down on its own.
+MIVO_VECTOR_CLONES
 void AverageRows(const uint8_t* a, const uint8_t* b, int32_t n, uint8_t* out)
 {
     for (int32_t x = 0; x < n; ++x)
@@ -50,27 +57,165 @@ void CopyReversed(const uint8_t* bgr, int32_t n, uint8_t* lastFirst)
     }
 }
 
-constexpr int32_t kTileRows = 16;
+// Source rows in pairs: row i at base + (i / 2) x pairStride + (i % 2) x second. Luma
+// rows pair up inside a row group; a chroma plane's rows are one group apart.
+struct RowPairs {
+    const uint8_t* base;
+    ptrdiff_t pairStride;
+    ptrdiff_t second;
+    const uint8_t* Row(int32_t i) const { return base + (i >> 1) * pairStride + (i & 1) * second; }
+};
 
-// Writes a tile of converted stored rows into a turned bitmap: stored column x of all
-// the tile's rows lands as one run of adjacent pixels, colStep (+3 or -3) bytes apart.
-// Each pixel but the run's last goes out as a 4-byte store whose extra byte the next
-// pixel of the run overwrites; the tile keeps one spare byte at its end for the load.
-void FlushTransposed(const uint8_t* tile, ptrdiff_t tileRowSize, int32_t rows, int32_t sw, RowTarget first,
-                     ptrdiff_t colStep)
+// Sixteen rows of sixteen bytes, from column x0 of rows i0.., turned into sixteen rows of
+// out (outStride apart), from column i0: out[j][i] = row i, column j. Four rounds of
+// byte, word, double-word and quad-word interleaving.
+#if defined(__SSE2__)
+inline __attribute__((always_inline)) void Transpose16(RowPairs rows, int32_t i0, int32_t x0, uint8_t* out,
+                                                       ptrdiff_t outStride)
 {
-    // Walk each run towards higher addresses, so every 4-byte store is overwritten after.
-    const bool rising = colStep > 0;
-    const int32_t j0 = rising ? 0 : rows - 1;
-    const int32_t dj = rising ? 1 : -1;
-    for (int32_t x = 0; x < sw; ++x) {
-        uint8_t* dst = first.first + x * first.step + (rising ? 0 : (rows - 1) * colStep);
-        const uint8_t* src = tile + 3 * static_cast<ptrdiff_t>(x) + j0 * tileRowSize;
-        for (int32_t n = 1; n < rows; ++n, dst += 3, src += dj * tileRowSize)
-            std::memcpy(dst, src, 4);
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[2] = src[2];
+    __m128i a[16], b[16];
+    for (int i = 0; i < 16; ++i)
+        a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.Row(i0 + i) + x0));
+    for (int i = 0; i < 8; ++i) {
+        b[2 * i] = _mm_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
+        b[2 * i + 1] = _mm_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
+    }
+    for (int j = 0; j < 4; ++j) {
+        a[4 * j] = _mm_unpacklo_epi16(b[4 * j], b[4 * j + 2]);
+        a[4 * j + 1] = _mm_unpackhi_epi16(b[4 * j], b[4 * j + 2]);
+        a[4 * j + 2] = _mm_unpacklo_epi16(b[4 * j + 1], b[4 * j + 3]);
+        a[4 * j + 3] = _mm_unpackhi_epi16(b[4 * j + 1], b[4 * j + 3]);
+    }
+    for (int q = 0; q < 2; ++q) {
+        for (int m = 0; m < 4; ++m) {
+            b[8 * q + 2 * m] = _mm_unpacklo_epi32(a[8 * q + m], a[8 * q + 4 + m]);
+            b[8 * q + 2 * m + 1] = _mm_unpackhi_epi32(a[8 * q + m], a[8 * q + 4 + m]);
+        }
+    }
+    uint8_t* o = out + i0;
+    for (int p = 0; p < 8; ++p) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (2 * p) * outStride), _mm_unpacklo_epi64(b[p], b[8 + p]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (2 * p + 1) * outStride), _mm_unpackhi_epi64(b[p], b[8 + p]));
+    }
+}
+#else
+inline void Transpose16(RowPairs rows, int32_t i0, int32_t x0, uint8_t* out, ptrdiff_t outStride)
+{
+    for (int i = 0; i < 16; ++i)
+        for (int j = 0; j < 16; ++j)
+            out[j * outStride + i0 + i] = rows.Row(i0 + i)[x0 + j];
+}
+#endif
+
+// Columns [x0, x0 + n) of `count` source rows into n rows of `count` bytes, t[j][i] =
+// row(i)[x0 + j]; t's rows are tStride apart.
+void TransposeColumns(RowPairs rows, int32_t count, int32_t x0, int32_t n, uint8_t* t, ptrdiff_t tStride)
+{
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+#if defined(__SSE2__)
+        // The rows come from all over the planes, which no hardware prefetcher foresees:
+        // ask for the block of rows after next while this one is turned.
+        if (i + 48 <= count)
+            for (int k = 0; k < 16; ++k)
+                for (int32_t j = 0; j < n; j += 64)
+                    _mm_prefetch(reinterpret_cast<const char*>(rows.Row(i + 32 + k) + x0 + j), _MM_HINT_T0);
+#endif
+        int32_t j = 0;
+        for (; j + 16 <= n; j += 16)
+            Transpose16(rows, i, x0 + j, t + j * tStride, tStride);
+        for (; j < n; ++j)
+            for (int k = 0; k < 16; ++k)
+                t[j * tStride + i + k] = rows.Row(i + k)[x0 + j];
+    }
+    for (; i < count; ++i) {
+        const uint8_t* r = rows.Row(i) + x0;
+        for (int32_t j = 0; j < n; ++j)
+            t[j * tStride + i] = r[j];
+    }
+}
+
+// The doubled chroma of one stored column down the whole picture: u holds the column's
+// horizontally doubled value in each group; picture row 2g takes u[g], row 2g + 1 the
+// mean with the group below (the last group's own value for the bottom row).
+MIVO_VECTOR_CLONES
+void ChromaDownColumn(const uint8_t* u, int32_t groups, uint8_t* out)
+{
+    for (int32_t g = 0; g + 1 < groups; ++g) {
+        out[2 * g] = u[g];
+        out[2 * g + 1] = static_cast<uint8_t>((u[g] + u[g + 1]) >> 1);
+    }
+    out[2 * groups - 2] = out[2 * groups - 1] = u[groups - 1];
+}
+
+// The same, for a picture whose rows were taken bottom first (u[0] is the last group's):
+// out runs from the bottom picture row up.
+MIVO_VECTOR_CLONES
+void ChromaUpColumn(const uint8_t* u, int32_t groups, uint8_t* out)
+{
+    out[0] = out[1] = u[0];
+    for (int32_t h = 1; h < groups; ++h) {
+        out[2 * h] = static_cast<uint8_t>((u[h - 1] + u[h]) >> 1);
+        out[2 * h + 1] = u[h];
+    }
+}
+
+// Turned pictures (codes 1 and 3): each bitmap row is a stored column. A band of stored
+// columns is first turned into rows (luma and both chroma planes, a few hundred
+// kilobytes, which stay in the cache); then every bitmap row is converted like an
+// upright one and written in one go, in the bitmap's own order. Code 3 runs its bitmap
+// rows from the stored bottom up, so it takes the stored rows in that order.
+void ConvertTurned(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orientation, uint8_t* pixels,
+                   ptrdiff_t stride)
+{
+    constexpr int32_t kBand = 128; // stored columns per band; even
+    const int32_t half = sw / 2;
+    const int32_t groups = sh / 2;
+    const ptrdiff_t groupSize = YccGroupSize(sw);
+    const ptrdiff_t lumaStride = sh;
+    const ptrdiff_t chromaStride = groups;
+    const int32_t chromaColumns = kBand / 2 + 1;
+    const size_t scratchSize = static_cast<size_t>(kBand * lumaStride + 2 * chromaColumns * chromaStride +
+                                                   2 * groups + 2 * static_cast<ptrdiff_t>(sh));
+    auto scratch = std::make_unique_for_overwrite<uint8_t[]>(scratchSize);
+    uint8_t* lumaT = scratch.get();
+    uint8_t* chromaT[2] = {lumaT + kBand * lumaStride, lumaT + kBand * lumaStride + chromaColumns * chromaStride};
+    uint8_t* u[2] = {chromaT[1] + chromaColumns * chromaStride, chromaT[1] + chromaColumns * chromaStride + groups};
+    uint8_t* down[2] = {u[1] + groups, u[1] + groups + sh};
+
+    const bool up = orientation == 3;
+    const ptrdiff_t lastGroup = (groups - 1) * groupSize;
+    const RowPairs lumaRows = up ? RowPairs{planes + lastGroup + sw, -groupSize, -static_cast<ptrdiff_t>(sw)}
+                                 : RowPairs{planes, groupSize, sw};
+    const ptrdiff_t chromaOffset[2] = {YccChroma1InGroup(sw), YccChroma2InGroup(sw)};
+    for (int32_t x0 = 0; x0 < sw; x0 += kBand) {
+        const int32_t band = std::min(kBand, sw - x0);
+        const int32_t k0 = x0 / 2;
+        const int32_t columns = std::min(band / 2 + 1, half - k0);
+        TransposeColumns(lumaRows, sh, x0, band, lumaT, lumaStride);
+        for (int c = 0; c < 2; ++c) {
+            const RowPairs chromaRows = up ? RowPairs{planes + lastGroup + chromaOffset[c], -2 * groupSize, -groupSize}
+                                           : RowPairs{planes + chromaOffset[c], 2 * groupSize, groupSize};
+            TransposeColumns(chromaRows, groups, k0, columns, chromaT[c], chromaStride);
+        }
+        for (int32_t j = 0; j < band; ++j) {
+            const int32_t x = x0 + j;
+            const int32_t k = x / 2 - k0;
+            for (int c = 0; c < 2; ++c) {
+                const uint8_t* col = chromaT[c] + k * chromaStride;
+                const uint8_t* value = col;
+                if (x % 2 == 1 && x / 2 + 1 < half) {
+                    AverageRows(col, col + chromaStride, groups, u[c]);
+                    value = u[c];
+                }
+                if (up)
+                    ChromaUpColumn(value, groups, down[c]);
+                else
+                    ChromaDownColumn(value, groups, down[c]);
+            }
+            uint8_t* row = pixels + (up ? sw - 1 - x : x) * stride;
+            ConvertPixelRow(lumaT + j * lumaStride, down[0], down[1], sh, row);
+        }
     }
 }
 
@@ -100,37 +245,29 @@ bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientat
     WriteDibHeader(dib, width, height, pixelOffset, stride);
     uint8_t* pixels = dib + pixelOffset;
 
-    // Where stored pixel (x, y) lands: row r, column c of the bitmap (r = 0 is the bottom).
+    // Where stored row y lands, for the upright codes 0 and 2 (r = 0 is the bottom row).
     auto target = [&](int32_t y) -> RowTarget {
-        switch (orientation) {
-        case 0: return {pixels + static_cast<ptrdiff_t>(sh - 1 - y) * stride, 3};
-        case 1: return {pixels + 3 * static_cast<ptrdiff_t>(y), stride};
-        case 2: return {pixels + static_cast<ptrdiff_t>(y) * stride + 3 * static_cast<ptrdiff_t>(sw - 1), -3};
-        default:
-            return {pixels + static_cast<ptrdiff_t>(sw - 1) * stride + 3 * static_cast<ptrdiff_t>(sh - 1 - y),
-                    -static_cast<ptrdiff_t>(stride)};
-        }
+        if (orientation == 0)
+            return {pixels + static_cast<ptrdiff_t>(sh - 1 - y) * stride, 3};
+        return {pixels + static_cast<ptrdiff_t>(y) * stride + 3 * static_cast<ptrdiff_t>(sw - 1), -3};
     };
 
-    // Turned pictures (codes 1 and 3) put each stored row into a bitmap column. Written
-    // pixel by pixel that touches a new cache line per pixel, so such rows are first
-    // converted into a tile of kTileRows contiguous rows, which then goes out as short
-    // runs of adjacent pixels. Code 2 converts a row beside the bitmap, then reverses it.
+    if (turned) {
+        ConvertTurned(planes, sw, sh, orientation, pixels, stride);
+        return true;
+    }
+    // Code 2 converts a row beside the bitmap, then reverses it.
     const ptrdiff_t rowBytes = 3 * static_cast<ptrdiff_t>(sw);
     std::unique_ptr<uint8_t[]> scratch;
-    if (orientation != 0)
-        scratch = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>((turned ? kTileRows : 1) * rowBytes + 1));
-    int32_t tileFirstRow = 0; // stored row of the tile's row 0
-
+    if (orientation == 2)
+        scratch = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(rowBytes));
     auto convertRow = [&](const uint8_t* luma, const uint8_t* c1, const uint8_t* c2, int32_t y) {
         const RowTarget t = target(y);
         if (orientation == 0) {
             ConvertPixelRow(luma, c1, c2, sw, t.first);
-        } else if (orientation == 2) {
+        } else {
             ConvertPixelRow(luma, c1, c2, sw, scratch.get());
             CopyReversed(scratch.get(), sw, t.first);
-        } else {
-            ConvertPixelRow(luma, c1, c2, sw, scratch.get() + (y - tileFirstRow) * rowBytes);
         }
     };
 
@@ -141,10 +278,7 @@ bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientat
     int cur = 0;
     const int32_t half = sw / 2;
     const int32_t groups = sh / 2;
-    constexpr int32_t kTileGroups = kTileRows / 2;
     for (int32_t g = groups - 1; g >= 0; --g) {
-        if (turned && (g == groups - 1 || (g + 1) % kTileGroups == 0))
-            tileFirstRow = 2 * (g / kTileGroups * kTileGroups);
         const uint8_t* group = planes + g * rowBytes;
         uint8_t* c1 = lines[cur][0];
         uint8_t* c2 = lines[cur][1];
@@ -160,9 +294,6 @@ bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientat
         }
         convertRow(group, c1, c2, 2 * g);
         cur ^= 1;
-        if (turned && 2 * g == tileFirstRow)
-            FlushTransposed(scratch.get(), rowBytes, std::min(kTileRows, sh - tileFirstRow), sw,
-                            target(tileFirstRow), target(tileFirstRow + 1).first - target(tileFirstRow).first);
     }
     return true;
 }

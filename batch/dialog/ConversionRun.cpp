@@ -5,6 +5,7 @@
 #include "ConversionMessages.h"
 #include "FileError.h"
 #include "ImagePackLoader.h"
+#include "OutputFile.h"
 #include "PackConverter.h"
 #include "PackTitle.h"
 #include "Platform.h"
@@ -88,6 +89,10 @@ void CAutoConvDlg::ConvertFiles(const std::vector<std::string>& paths)
     settings.format = ImageFormat::Bmp;
     settings.trim = m_bAutoTrim != 0;
     settings.trimLevel = m_nTrimLevel;
+    // A file of an output's name is replaced without a question, once the new one is whole.
+    settings.existing = ExistingOutput::Replace;
+    // Every output goes into one folder: it is synced once, when the run ends.
+    settings.syncFolder = false;
     {
         const CWaitCursor wait;
         // The run's pack and picture buffers, reused from pack to pack, gone at its end.
@@ -121,6 +126,8 @@ void CAutoConvDlg::ConvertFiles(const std::vector<std::string>& paths)
             if (IsFileErrorCode(code))
                 break;
         }
+        if (m_nOutputCount > 0)
+            SyncOutputFolder(std::string(dest.constData(), static_cast<size_t>(dest.size())));
     }
     m_strInput.clear();
     m_strOutput.clear();

@@ -121,6 +121,11 @@ const ImageKind kKinds[] = {
          WriteBytes(dir / "disc.iso", WrapSectors(cooked, RawMode::Mode2Form1));
          return dir / "disc.iso";
      }},
+    {"raw_named_with_quotes", SectorFormat::RawMode2Form1,
+     [](const fs::path& dir, const std::vector<uint8_t>& cooked) {
+         WriteBytes(dir / "a \"disc\"; 1.bin", WrapSectors(cooked, RawMode::Mode2Form1));
+         return dir / "a \"disc\"; 1.bin";
+     }},
     {"raw_mode1_bin", SectorFormat::RawMode1,
      [](const fs::path& dir, const std::vector<uint8_t>& cooked) {
          WriteBytes(dir / "disc.bin", WrapSectors(cooked, RawMode::Mode1));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 namespace mivo::test {
@@ -181,7 +183,27 @@ INSTANTIATE_TEST_SUITE_P(Levels, Fallback,
                              return test::Words("Level", c.packLevel, "Pack Asked", c.arg);
                          }));
 
-TEST_F(ConvertTest, InfoListsLevelsOrientationAndResidualSectors)
+// "; luma LOW-HIGH, P% above 100% white", counted plainly over the planes' luma rows.
+std::string LumaText(const testpack::Planes& planes)
+{
+    int lowest = 255;
+    int highest = 0;
+    int64_t above = 0;
+    for (int32_t g = 0; g < planes.height / 2; ++g) {
+        for (int32_t i = 0; i < 2 * planes.width; ++i) {
+            const int y = planes.bytes[static_cast<size_t>(g) * 3 * planes.width + i];
+            lowest = std::min(lowest, y);
+            highest = std::max(highest, y);
+            above += y > 182;
+        }
+    }
+    char text[80];
+    std::snprintf(text, sizeof text, "; luma %d-%d, %.1f%% above 100%% white", lowest, highest,
+                  100.0 * static_cast<double>(above) / (static_cast<double>(planes.width) * planes.height));
+    return text;
+}
+
+TEST_F(ConvertTest, InfoListsLevelsOrientationResidualSectorsAndLuma)
 {
     const std::string pack = Pack(5, 1);
     const std::vector<uint8_t> bytes = ReadFileBytes(pack);
@@ -189,16 +211,21 @@ TEST_F(ConvertTest, InfoListsLevelsOrientationAndResidualSectors)
         const size_t at = static_cast<size_t>(DescriptorOffset(level) + byte);
         return bytes[at] * 256 + bytes[at + 1];
     };
+    // The packs of the build: mivo-make-pack --level L --orientation O --seed 10 L + O.
+    const testpack::PhotoPack made = testpack::MakePhotoPack({5, 1, 51});
+    const testpack::PhotoPack small = testpack::MakePhotoPack({1, 2, 12});
+    auto luma = [&](int level) { return LumaText(made.expected[static_cast<size_t>(level)]); };
     const std::string turned = "orientation 1: turned 90 degrees anticlockwise";
     const std::string want =
         pack + ": " + std::to_string(bytes.size()) + " bytes, levels 1 to 5 (sizes as displayed)\n" +
-        "  1  Base/16    128 x 192   " + turned + "\n" +
-        "  2  Base/4     256 x 384   " + turned + "\n" +
-        "  3  Base       512 x 768   " + turned + "\n" +
+        "  1  Base/16    128 x 192   " + turned + luma(1) + "\n" +
+        "  2  Base/4     256 x 384   " + turned + luma(2) + "\n" +
+        "  3  Base       512 x 768   " + turned + luma(3) + "\n" +
         "  4  4Base     1024 x 1536  " + turned + "; residuals in sectors 384-" + std::to_string(sector(4, 3) - 1) +
-        "\n" + "  5  16Base    2048 x 3072  " + turned + "; residuals in sectors " + std::to_string(sector(5, 3)) +
-        "-" + std::to_string(sector(5, 5) - 1) + "\n" + Pack(1, 2) + ": 45056 bytes, levels 1 to 1 (sizes as displayed)\n" +
-        "  1  Base/16    192 x 128   orientation 2: turned 180 degrees\n";
+        luma(4) + "\n" + "  5  16Base    2048 x 3072  " + turned + "; residuals in sectors " +
+        std::to_string(sector(5, 3)) + "-" + std::to_string(sector(5, 5) - 1) + luma(5) + "\n" + Pack(1, 2) +
+        ": 45056 bytes, levels 1 to 1 (sizes as displayed)\n" + "  1  Base/16    192 x 128   orientation 2: turned 180 degrees" +
+        LumaText(small.expected[1]) + "\n";
     const RunResult r = Run({"--info", pack, Pack(1, 2)});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, want);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,12 +165,20 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
         return result;
     }
     const std::string dir = m_dir.string();
+    constexpr uid_t kNobody = 65534;
+    const bool dropPrivileges = limits.withoutPrivileges && ::geteuid() == 0;
+    if (dropPrivileges)
+        fs::permissions(m_dir, fs::perms::all);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(outFd, STDOUT_FILENO);
         ::dup2(errFd, STDERR_FILENO);
+        if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(125);
         if (::chdir(dir.c_str()) != 0)
             ::_exit(126);
+        const rlimit noCore{0, 0}; // a test that ends it by a signal wants no core file
+        ::setrlimit(RLIMIT_CORE, &noCore);
         if (limits.fileSizeLimit >= 0) {
             // Writes past the limit then fail with EFBIG instead of ending the process.
             if (!limits.fileSizeSignal)

@@ -24,6 +24,8 @@ struct RunLimits {
     bool fileSizeSignal = false;   // past the limit the kernel sends SIGXFSZ, as under prlimit --fsize
     std::string stdoutPath;        // instead of a file of the test's (such as /dev/full)
     int signalAfterFirstLine = 0;  // sent once the first line is on stdout
+    bool withoutPrivileges = false; // run as nobody when the tests run as root, so that
+                                    // file permissions hold (the test folder is opened to all)
 
     static RunLimits FileSize(int64_t bytes, bool signal = false)
     {
@@ -42,6 +44,12 @@ struct RunLimits {
     {
         RunLimits l;
         l.signalAfterFirstLine = signal;
+        return l;
+    }
+    static RunLimits Unprivileged()
+    {
+        RunLimits l;
+        l.withoutPrivileges = true;
         return l;
     }
     static RunLimits Stdout(std::string path)

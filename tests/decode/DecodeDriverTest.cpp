@@ -3,11 +3,13 @@
 #include "DecodeDriver.h"
 #include "DecodeTestSupport.h"
 #include "DibImage.h"
+#include "FreshBuffers.h"
 #include "PackLayout.h"
 #include "PackWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -281,6 +283,27 @@ TEST(DriverHigherLevels, SixteenBaseDirectlyBuildsFourBaseFirst)
     EXPECT_EQ(pack.state.m_p4BasePlanes[0], kBlankLuma + 5);
     EXPECT_EQ(pack.state.m_p16BasePlanes[0], kBlankLuma + 5 + 7); // doubled from 4Base, then its own
     EXPECT_EQ(pack.state.m_p16BasePlanes[1], (2 * kBlankLuma + 5) / 2);
+}
+
+// Every large buffer is announced before it is written, so that a program's advice (huge
+// pages) can take effect: both levels' planes and the bitmap.
+std::vector<std::pair<void*, size_t>> g_advised;
+
+TEST(DriverHigherLevels, AnnouncesEveryLargeBufferItAllocates)
+{
+    g_advised.clear();
+    InstallFreshBufferAdvice([](void* data, size_t size) { g_advised.emplace_back(data, size); });
+    Loaded pack(MakePack({.residual4Base = 5, .residual16Base = 7}));
+    const DecodeStatus status = pack.Decode(kLevel16Base);
+    InstallFreshBufferAdvice(nullptr);
+    ASSERT_EQ(status, DecodeStatus::Ok);
+    auto announced = [](const void* data, int64_t size) {
+        const std::pair<void*, size_t> buffer(const_cast<void*>(data), static_cast<size_t>(size));
+        return std::find(g_advised.begin(), g_advised.end(), buffer) != g_advised.end();
+    };
+    EXPECT_TRUE(announced(pack.state.m_p4BasePlanes.get(), LevelPlanesSize(kLevel4Base)));
+    EXPECT_TRUE(announced(pack.state.m_p16BasePlanes.get(), LevelPlanesSize(kLevel16Base)));
+    EXPECT_TRUE(announced(pack.state.m_pDib.get(), pack.state.m_nDibBufSize));
 }
 
 TEST(DriverHigherLevels, ReadOncePerPackAndAgainForTheNext)

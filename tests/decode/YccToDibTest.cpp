@@ -4,6 +4,7 @@
 #include "DecodeTestSupport.h"
 #include "DibImage.h"
 #include "PackWriter.h"
+#include "PixelRow.h"
 #include "YccToDib.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,31 @@ INSTANTIATE_TEST_SUITE_P(Values, ConvertFormula,
                          test::NamedBy([](const FormulaCase& c) {
                              return test::Words("Y", c.y, "C1", c.c1, "C2", c.c2);
                          }));
+
+// Every luma and chroma triple, through the row conversion the bitmaps use (vector code
+// where the processor has it; rows of 263 pixels leave a tail for the plain code).
+TEST(ConvertFormula, EveryTripleGivesTheTablesValue)
+{
+    constexpr int32_t kRow = 263;
+    std::array<uint8_t, kRow> luma{}, c1{}, c2{};
+    std::array<uint8_t, 3 * kRow> bgr{};
+    for (int32_t i = 0; i < kRow; ++i)
+        luma[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7 + i / 256);
+    int wrong = 0;
+    for (int u = 0; u < 256; ++u) {
+        for (int v = 0; v < 256; ++v) {
+            c1.fill(static_cast<uint8_t>(u));
+            c2.fill(static_cast<uint8_t>(v));
+            ConvertPixelRow(luma.data(), c1.data(), c2.data(), kRow, bgr.data());
+            for (int32_t i = 0; i < kRow; ++i) {
+                const Bgr want = ReferencePixel(luma[static_cast<size_t>(i)], u, v);
+                const uint8_t* got = bgr.data() + 3 * i;
+                wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
 
 TEST(ColourTables, MatchTheRuleTruncatedTowardZero)
 {

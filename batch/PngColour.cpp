@@ -1,0 +1,73 @@
+// PNG files that say what their colour is: the picture's rows handed to our PNG writer
+// with the chunks of its tag.
+#include "ImageWriters.h"
+#include "PngWriter.h"
+
+namespace mivo {
+
+namespace {
+
+constexpr uint8_t kPerceptual = 0;
+constexpr uint32_t kSrgbGamma = 45455;   // 1 / 2.2, for readers without sRGB
+constexpr uint32_t kLinearGamma = 100000;
+// D65 white and the Rec.709 (= sRGB) primaries, times 100,000.
+constexpr std::array<uint32_t, 8> kRec709Chromaticities = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
+// cICP: BT.709 primaries, linear transfer, RGB, full range.
+constexpr std::array<uint8_t, 4> kLinearCicp = {1, 8, 0, 1};
+
+bool AddChunks(ColourTag tag, SampleDepth depth, std::vector<PngChunk>& chunks)
+{
+    switch (tag) {
+    case ColourTag::None: return true;
+    case ColourTag::Srgb:
+        // No iCCP beside an sRGB chunk: readers may take either.
+        chunks.push_back(PngSrgbChunk(kPerceptual));
+        chunks.push_back(PngGammaChunk(kSrgbGamma));
+        chunks.push_back(PngChromaticitiesChunk(kRec709Chromaticities));
+        return true;
+    case ColourTag::LinearRec709: {
+        const std::span<const uint8_t> profile = LinearRec709Profile();
+        std::optional<PngChunk> icc = PngIccChunk(kLinearProfileName, profile.data(), profile.size());
+        std::optional<PngChunk> text = PngTextChunk("Description", LinearScaleText(depth));
+        if (profile.empty() || !icc || !text)
+            return false;
+        chunks.push_back(std::move(*icc));
+        chunks.push_back(PngGammaChunk(kLinearGamma));
+        chunks.push_back(PngChromaticitiesChunk(kRec709Chromaticities));
+        PngChunk cicp;
+        cicp.type = {'c', 'I', 'C', 'P'};
+        cicp.data.assign(kLinearCicp.begin(), kLinearCicp.end());
+        chunks.push_back(std::move(cicp));
+        chunks.push_back(std::move(*text));
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+bool WritePng(const PictureRows& picture, ColourTag tag, int threads, OutputFile& out, std::string& problem)
+{
+    if (picture.depth == SampleDepth::Float || (picture.bgr && picture.depth != SampleDepth::Eight)) {
+        problem = "PNG holds 8- or 16-bit samples only";
+        return false;
+    }
+    PngSource source;
+    source.width = picture.width;
+    source.height = picture.height;
+    source.pixels = picture.depth == SampleDepth::Sixteen ? PngPixels::Rgb16
+                    : picture.bgr                         ? PngPixels::Bgr8
+                                                          : PngPixels::Rgb8;
+    source.top = picture.first;
+    source.rowStep = picture.step;
+    PngSettings settings;
+    settings.threads = threads;
+    if (!AddChunks(tag, picture.depth, settings.chunks)) {
+        problem = "the colour profile cannot be made";
+        return false;
+    }
+    return WritePngImage(source, settings, out, problem);
+}
+
+} // namespace mivo

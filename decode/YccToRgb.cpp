@@ -1,0 +1,433 @@
+// The float conversion: chroma doubled in quarter codes (exact, so no truncation unless
+// asked), R'G'B' from the published matrix, then per channel either the inverse
+// transfer (a table with linear interpolation) or the display roll-off (a cubic), and
+// quantisation. Rows go through in chunks of planar floats, which vectorise well.
+#include "YccToRgb.h"
+
+#include "YccPlanes.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace mivo {
+namespace {
+
+// Wider vector units make the rows several times faster; the loader picks the best
+// clone the processor has.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MIVO_FLOAT_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define MIVO_FLOAT_CLONES
+#endif
+
+// Above the joint L = x^(20/9) with x = (|V'| + 0.099) / 1.099, taken as x^2 x^(2/9) and,
+// with x = m 2^e (m in [1, 2)), x^(2/9) = m^(2/9) 2^(2e/9). m^(2/9) is a degree-6
+// polynomial through the Chebyshev nodes of [1, 2] (relative error 3e-7 in float),
+// 2^(2e/9) one of five constants: code triples give x from 0.16 to 2.2, e from -3 to 1.
+// In all, within 1e-6 of the power law up to L = 2, a thirtieth of a 16-bit code at
+// half scale; the tests measure it.
+constexpr int kFitDegree = 6;
+constexpr int kLowestExponent = -3;
+constexpr int kHighestExponent = 1;
+constexpr int kExponents = kHighestExponent - kLowestExponent + 1;
+
+struct PowerFit {
+    float a[kFitDegree + 1];  // in t = 2m - 3
+    float twoPow[kExponents]; // 2^(2e/9) from the lowest e
+};
+
+PowerFit MakePowerFit()
+{
+    constexpr int n = kFitDegree + 1;
+    const double power = 1.0 / ycc::kOetfPower - 2.0; // 2/9
+    const double pi = std::acos(-1.0);
+    double cheb[n] = {};
+    for (int j = 0; j < n; ++j) {
+        const double theta = pi * (j + 0.5) / n;
+        const double f = std::pow(1.5 + 0.5 * std::cos(theta), power);
+        for (int k = 0; k < n; ++k)
+            cheb[k] += 2.0 / n * f * std::cos(k * theta);
+    }
+    cheb[0] /= 2;
+    // Chebyshev polynomials to powers of t: T0 = 1, T1 = t, Tk = 2t Tk-1 - Tk-2.
+    double tk[n][n] = {};
+    tk[0][0] = 1;
+    tk[1][1] = 1;
+    for (int k = 2; k < n; ++k)
+        for (int i = 0; i < n; ++i)
+            tk[k][i] = (i > 0 ? 2 * tk[k - 1][i - 1] : 0) - tk[k - 2][i];
+    PowerFit fit{};
+    for (int i = 0; i < n; ++i) {
+        double a = 0;
+        for (int k = 0; k < n; ++k)
+            a += cheb[k] * tk[k][i];
+        fit.a[i] = static_cast<float>(a);
+    }
+    for (int e = kLowestExponent; e <= kHighestExponent; ++e)
+        fit.twoPow[e - kLowestExponent] = static_cast<float>(std::pow(2.0, power * e));
+    return fit;
+}
+
+const PowerFit& Fit()
+{
+    static const PowerFit fit = MakePowerFit();
+    return fit;
+}
+
+// Every constant of a mode, with the output scale folded in: the matrix gives each
+// channel in the unit the next step wants (V' / 1.099 for the transfer, E x top for the
+// roll-off), and the last step gives the output sample.
+struct Params {
+    // r = y Y + c2 d2, b = y Y + c1 d1, g = y Y - g1 d1 - g2 d2 (d: chroma less its zero).
+    float y, c1, c2, g1, g2;
+    // x = |w| + offset; output = x^2 m^(2/9) twoPow[e], or |w| slope below the joint.
+    float joint, offset, slope;
+    float a[kFitDegree + 1];
+    float twoPow[kExponents];
+    // Roll-off in output units: the knee, 1 - knee, 1 / (e_clip - knee).
+    float knee, rise, perRange;
+    float top; // largest output sample
+};
+
+// Chroma in quarter codes. The zero is taken off in integers, so neutral chroma gives
+// exactly 0 and neutral pixels stay exactly neutral.
+constexpr int kC1ZeroQuarters = 4 * static_cast<int>(ycc::kC1Zero);
+constexpr int kC2ZeroQuarters = 4 * static_cast<int>(ycc::kC2Zero);
+
+Params MakeParams(double matrixScale, double outputScale, double kneeClip, double top)
+{
+    Params p{};
+    const double c1 = 0.25 / ycc::kC1Scale * matrixScale;
+    const double c2 = 0.25 / ycc::kC2Scale * matrixScale;
+    p.y = static_cast<float>(ycc::kVideoPerLumaCode * matrixScale);
+    p.c1 = static_cast<float>(c1);
+    p.c2 = static_cast<float>(c2);
+    p.g1 = static_cast<float>(ycc::kGreenPerC1 * c1);
+    p.g2 = static_cast<float>(ycc::kGreenPerC2 * c2);
+    p.joint = static_cast<float>(ycc::kVideoJoint / ycc::kOetfScale);
+    p.offset = static_cast<float>(ycc::kOetfOffset / ycc::kOetfScale);
+    p.slope = static_cast<float>(ycc::kOetfScale / ycc::kOetfSlope * outputScale);
+    const PowerFit& fit = Fit();
+    for (int i = 0; i <= kFitDegree; ++i)
+        p.a[i] = fit.a[i];
+    for (int i = 0; i < kExponents; ++i)
+        p.twoPow[i] = static_cast<float>(fit.twoPow[i] * outputScale);
+    const double knee = (3.0 - kneeClip) / 2.0;
+    p.knee = static_cast<float>(knee * top);
+    p.rise = static_cast<float>((1.0 - knee) * top);
+    p.perRange = kneeClip > knee ? static_cast<float>(1.0 / ((kneeClip - knee) * top)) : 0.0f;
+    p.top = static_cast<float>(top);
+    return p;
+}
+
+constexpr int32_t kChunk = 256;
+
+struct Video {
+    float r, g, b;
+};
+
+inline Video VideoOf(uint8_t luma, int q1, int q2, const Params& p)
+{
+    const float y = static_cast<float>(luma) * p.y;
+    const auto d1 = static_cast<float>(q1 - kC1ZeroQuarters);
+    const auto d2 = static_cast<float>(q2 - kC2ZeroQuarters);
+    return {y + p.c2 * d2, y - p.g1 * d1 - p.g2 * d2, y + p.c1 * d1};
+}
+
+// Branch-free, so that the loops vectorise. w = V' / 1.099.
+inline float LinearOf(float w, const Params& p)
+{
+    const float a = std::fabs(w);
+    const float x = a + p.offset;
+    const auto bits = std::bit_cast<uint32_t>(x);
+    const int e = static_cast<int>(bits >> 23) - 127;
+    const float t = 2.0f * std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u) - 3.0f;
+    const float m = (((((p.a[6] * t + p.a[5]) * t + p.a[4]) * t + p.a[3]) * t + p.a[2]) * t + p.a[1]) * t + p.a[0];
+    // Selected on a float compare, which the compiler turns into vector blends; an e
+    // outside -3..1 (no code triple gives one) takes the nearest constant.
+    static_assert(kFitDegree == 6 && kLowestExponent == -3 && kExponents == 5);
+    const auto ef = static_cast<float>(e);
+    float s = ef >= -2.0f ? p.twoPow[1] : p.twoPow[0];
+    s = ef >= -1.0f ? p.twoPow[2] : s;
+    s = ef >= 0.0f ? p.twoPow[3] : s;
+    s = ef >= 1.0f ? p.twoPow[4] : s;
+    const float l = a < p.joint ? a * p.slope : x * x * m * s;
+    return std::copysign(l, w);
+}
+
+// Branch-free, in output units: below the knee t = 0 and the cubic adds nothing; from
+// e_clip on t = 1 and it adds the whole rise, reaching top. With e_clip = 1 perRange is
+// 0 and this is the plain clip. Gives the output sample plus one half, for truncation.
+inline float Roll(float e, const Params& p)
+{
+    const float t = std::min(std::max((e - p.knee) * p.perRange, 0.0f), 1.0f);
+    const float s = 1.0f - t;
+    return std::min(std::max(e, 0.0f), p.knee) + (p.rise + 0.5f) - p.rise * (s * s * s);
+}
+
+// round(v) within 0..top.
+inline int32_t Rounded(float v, float top)
+{
+    return static_cast<int32_t>(std::min(std::max(v + 0.5f, 0.0f), top));
+}
+
+// Each chunk function turns n pixels into interleaved R, G, B samples in one pass.
+MIVO_FLOAT_CLONES
+void LinearFloatChunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1, const uint16_t* __restrict b1,
+                      const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, float* __restrict out)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        const Video v = VideoOf(luma[i], a1[i] + b1[i], a2[i] + b2[i], p);
+        out[3 * i] = LinearOf(v.r, p);
+        out[3 * i + 1] = LinearOf(v.g, p);
+        out[3 * i + 2] = LinearOf(v.b, p);
+    }
+}
+
+MIVO_FLOAT_CLONES
+void Linear16Chunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1, const uint16_t* __restrict b1,
+                   const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, uint16_t* __restrict out)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        const Video v = VideoOf(luma[i], a1[i] + b1[i], a2[i] + b2[i], p);
+        out[3 * i] = static_cast<uint16_t>(Rounded(LinearOf(v.r, p), p.top));
+        out[3 * i + 1] = static_cast<uint16_t>(Rounded(LinearOf(v.g, p), p.top));
+        out[3 * i + 2] = static_cast<uint16_t>(Rounded(LinearOf(v.b, p), p.top));
+    }
+}
+
+MIVO_FLOAT_CLONES
+void Rolloff16Chunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1, const uint16_t* __restrict b1,
+                    const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, uint16_t* __restrict out)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        const Video v = VideoOf(luma[i], a1[i] + b1[i], a2[i] + b2[i], p);
+        out[3 * i] = static_cast<uint16_t>(static_cast<int32_t>(Roll(v.r, p)));
+        out[3 * i + 1] = static_cast<uint16_t>(static_cast<int32_t>(Roll(v.g, p)));
+        out[3 * i + 2] = static_cast<uint16_t>(static_cast<int32_t>(Roll(v.b, p)));
+    }
+}
+
+MIVO_FLOAT_CLONES
+void Rolloff8Chunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1, const uint16_t* __restrict b1,
+                   const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, uint8_t* __restrict out)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        const Video v = VideoOf(luma[i], a1[i] + b1[i], a2[i] + b2[i], p);
+        out[3 * i] = static_cast<uint8_t>(static_cast<int32_t>(Roll(v.r, p)));
+        out[3 * i + 1] = static_cast<uint8_t>(static_cast<int32_t>(Roll(v.g, p)));
+        out[3 * i + 2] = static_cast<uint8_t>(static_cast<int32_t>(Roll(v.b, p)));
+    }
+}
+
+// Copies n interleaved pixels to positions step samples apart (turned pictures).
+template <typename T>
+void Scatter(const T* rgb, int32_t n, T* dst, ptrdiff_t step)
+{
+    for (int32_t i = 0; i < n; ++i, dst += step, rgb += 3) {
+        dst[0] = rgb[0];
+        dst[1] = rgb[1];
+        dst[2] = rgb[2];
+    }
+}
+
+// Doubles one half-width chroma row into half codes: h[2k] = 2 c[k], h[2k+1] = c[k] +
+// c[k+1], the last repeating the last sample. Truncated: the mean rounded down first.
+MIVO_FLOAT_CLONES
+void HalfCodes(const uint8_t* c, int32_t half, bool truncated, uint16_t* h)
+{
+    for (int32_t k = 0; k + 1 < half; ++k) {
+        h[2 * k] = static_cast<uint16_t>(2 * c[k]);
+        const int sum = c[k] + c[k + 1];
+        h[2 * k + 1] = static_cast<uint16_t>(truncated ? sum & ~1 : sum);
+    }
+    h[2 * half - 2] = static_cast<uint16_t>(2 * c[half - 1]);
+    h[2 * half - 1] = static_cast<uint16_t>(2 * c[half - 1]);
+}
+
+void EvenRow(const uint16_t* h, int32_t n, uint16_t* q)
+{
+    for (int32_t x = 0; x < n; ++x)
+        q[x] = static_cast<uint16_t>(2 * h[x]);
+}
+
+void OddRow(const uint16_t* a, const uint16_t* b, int32_t n, bool truncated, uint16_t* q)
+{
+    for (int32_t x = 0; x < n; ++x) {
+        const int sum = a[x] + b[x];
+        q[x] = static_cast<uint16_t>(truncated ? sum & ~3 : sum);
+    }
+}
+
+// The transfer wants V' / 1.099; the roll-off E x top.
+Params ParamsFor(const RgbConversion& c)
+{
+    const double toTransfer = 1.0 / ycc::kOetfScale;
+    switch (c.encoding) {
+    case RgbEncoding::LinearFloat: return MakeParams(toTransfer, 1.0, c.kneeClip, 0);
+    case RgbEncoding::Linear16: return MakeParams(toTransfer, 65535.0 / 2.0, c.kneeClip, 65535);
+    case RgbEncoding::Rolloff16: return MakeParams(ycc::kDisplayPerVideo * 65535, 1.0, c.kneeClip, 65535);
+    case RgbEncoding::Rolloff8: return MakeParams(ycc::kDisplayPerVideo * 255, 1.0, c.kneeClip, 255);
+    }
+    return {};
+}
+
+struct ChromaRows {
+    const uint16_t* a1;
+    const uint16_t* b1;
+    const uint16_t* a2;
+    const uint16_t* b2;
+};
+
+class Converter {
+public:
+    Converter(const RgbConversion& c, uint8_t orientation, int32_t width, int32_t sw, int32_t sh, void* out)
+        : m_conv(c), m_orientation(orientation), m_width(width), m_sw(sw), m_sh(sh), m_out(out),
+          m_params(ParamsFor(c))
+    {
+    }
+
+    // One stored row y of luma with its chroma in quarter codes, a + b per component.
+    void Row(const uint8_t* luma, const ChromaRows& c, int32_t y)
+    {
+        for (int32_t x0 = 0; x0 < m_sw; x0 += kChunk) {
+            const int32_t n = std::min(kChunk, m_sw - x0);
+            const Place place = Target(x0, y);
+            switch (m_conv.encoding) {
+            case RgbEncoding::LinearFloat:
+                Chunk<float>(place, n, [&](float* out) {
+                    LinearFloatChunk(luma + x0, c.a1 + x0, c.b1 + x0, c.a2 + x0, c.b2 + x0, n, m_params, out);
+                });
+                break;
+            case RgbEncoding::Linear16:
+                Chunk<uint16_t>(place, n, [&](uint16_t* out) {
+                    Linear16Chunk(luma + x0, c.a1 + x0, c.b1 + x0, c.a2 + x0, c.b2 + x0, n, m_params, out);
+                });
+                break;
+            case RgbEncoding::Rolloff16:
+                Chunk<uint16_t>(place, n,
+                                [&](uint16_t* out) { Rolloff16Chunk(luma + x0, c.a1 + x0, c.b1 + x0, c.a2 + x0, c.b2 + x0, n, m_params, out); });
+                break;
+            case RgbEncoding::Rolloff8:
+                Chunk<uint8_t>(place, n,
+                               [&](uint8_t* out) { Rolloff8Chunk(luma + x0, c.a1 + x0, c.b1 + x0, c.a2 + x0, c.b2 + x0, n, m_params, out); });
+                break;
+            }
+        }
+    }
+
+private:
+    struct Place {
+        ptrdiff_t index; // sample index of stored pixel (x0, y)
+        ptrdiff_t step;  // samples from one stored column to the next
+    };
+
+    // Display row d (top first) and column c of stored pixel (x, y).
+    Place Target(int32_t x, int32_t y) const
+    {
+        const ptrdiff_t w = m_width;
+        auto at = [w](ptrdiff_t d, ptrdiff_t c) { return 3 * (d * w + c); };
+        switch (m_orientation) {
+        case 0: return {at(y, x), 3};
+        case 1: return {at(m_sw - 1 - x, y), -3 * w};
+        case 2: return {at(m_sh - 1 - y, m_sw - 1 - x), -3};
+        default: return {at(x, m_sh - 1 - y), 3 * w};
+        }
+    }
+
+    // Straight into the picture when its rows run as stored, else through the scratch.
+    template <typename T, typename Fill>
+    void Chunk(Place place, int32_t n, Fill fill)
+    {
+        T* dst = static_cast<T*>(m_out) + place.index;
+        if (place.step == 3) {
+            fill(dst);
+            return;
+        }
+        T* scratch = reinterpret_cast<T*>(m_scratch);
+        fill(scratch);
+        Scatter(scratch, n, dst, place.step);
+    }
+
+    RgbConversion m_conv;
+    uint8_t m_orientation;
+    int32_t m_width;
+    int32_t m_sw;
+    int32_t m_sh;
+    void* m_out;
+    Params m_params;
+    alignas(64) unsigned char m_scratch[kChunk * 3 * sizeof(float)];
+};
+
+} // namespace
+
+float FastLinearFromVideo(float v)
+{
+    static const Params p = ParamsFor({RgbEncoding::LinearFloat});
+    return LinearOf(v * p.y / static_cast<float>(ycc::kVideoPerLumaCode), p);
+}
+
+bool ConvertYccToRgb(const uint8_t* planes, int64_t planesSize, uint8_t orientation, int32_t width,
+                     int32_t height, const RgbConversion& conversion, void* out, int64_t outSize)
+{
+    orientation &= 3;
+    const bool turned = (orientation & 1) != 0;
+    const int32_t sw = turned ? height : width;
+    const int32_t sh = turned ? width : height;
+    if (!planes || !out || sw <= 0 || sh <= 0 || sw % 2 != 0 || sh % 2 != 0)
+        return false;
+    if (YccPlanesSize(sw, sh) > planesSize || RgbPictureSize(width, height, conversion.encoding) > outSize)
+        return false;
+    if (!(conversion.kneeClip >= ycc::kMinKneeClip && conversion.kneeClip <= ycc::kMaxKneeClip))
+        return false;
+
+    const bool truncated = conversion.truncatedChroma;
+    const int32_t half = sw / 2;
+    const int32_t groups = sh / 2;
+    const auto n = static_cast<size_t>(sw);
+    // Half-code chroma of the current group and the next: [group][component].
+    std::vector<uint16_t> halfCodes(4 * n);
+    uint16_t* h[2][2] = {{halfCodes.data(), halfCodes.data() + n}, {halfCodes.data() + 2 * n, halfCodes.data() + 3 * n}};
+    // The truncated means need rounding between the steps, so they go through rows of
+    // their own, paired with a zero row.
+    std::vector<uint16_t> quarter(3 * n);
+    uint16_t* q1 = quarter.data();
+    uint16_t* q2 = q1 + n;
+    const uint16_t* zero = q2 + n;
+    auto doubleGroup = [&](int32_t g, uint16_t* const* dst) {
+        const uint8_t* group = planes + g * YccGroupSize(sw);
+        HalfCodes(group + YccChroma1InGroup(sw), half, truncated, dst[0]);
+        HalfCodes(group + YccChroma2InGroup(sw), half, truncated, dst[1]);
+    };
+
+    Converter converter(conversion, orientation, width, sw, sh, out);
+    int cur = 0;
+    doubleGroup(0, h[cur]);
+    for (int32_t g = 0; g < groups; ++g) {
+        const uint8_t* group = planes + g * YccGroupSize(sw);
+        const uint16_t* const* here = h[cur];
+        // The bottom row takes the last group's chroma without vertical averaging.
+        const bool last = g + 1 == groups;
+        if (!last)
+            doubleGroup(g + 1, h[cur ^ 1]);
+        const uint16_t* const* below = last ? h[cur] : h[cur ^ 1];
+        if (!truncated) {
+            converter.Row(group, {here[0], here[0], here[1], here[1]}, 2 * g);
+            converter.Row(group + sw, {here[0], below[0], here[1], below[1]}, 2 * g + 1);
+        } else {
+            EvenRow(here[0], sw, q1);
+            EvenRow(here[1], sw, q2);
+            converter.Row(group, {q1, zero, q2, zero}, 2 * g);
+            OddRow(here[0], below[0], sw, true, q1);
+            OddRow(here[1], below[1], sw, true, q2);
+            converter.Row(group + sw, {q1, zero, q2, zero}, 2 * g + 1);
+        }
+        cur ^= 1;
+    }
+    return true;
+}
+
+} // namespace mivo
