@@ -43,6 +43,20 @@ size_t ExtensionFolderEnd(const std::string& inside)
     return std::string::npos;
 }
 
+// A name inside the image becomes a path under the destination: none may climb out.
+bool StaysInside(const std::string& inside)
+{
+    for (size_t start = 0;;) {
+        const size_t slash = inside.find('/', start);
+        const std::string_view part = std::string_view(inside).substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (slash == std::string::npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
 } // namespace
 
 void GatherDisc(const std::string& path, Gathered& gathered, Console& console)
@@ -67,6 +81,11 @@ void GatherDisc(const std::string& path, Gathered& gathered, Console& console)
         const std::string folder = slash == std::string::npos ? "" : inside.substr(0, slash);
         const std::string name = slash == std::string::npos ? inside : inside.substr(slash + 1);
         const std::string shown = path + "/" + inside;
+        if (!StaysInside(inside)) {
+            console.Error(shown + ": a name the disc should not hold; not converted");
+            gathered.failed.push_back(shown);
+            continue;
+        }
         if (const size_t end = ExtensionFolderEnd(inside); end != std::string::npos) {
             if (skippedFolders.insert(inside.substr(0, end)).second)
                 console.Notice(path + "/" + inside.substr(0, end) + ": extension folder, not searched");

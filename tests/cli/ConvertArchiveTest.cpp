@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -225,11 +226,11 @@ class Interrupted : public ConvertTest, public ::testing::WithParamInterface<Sig
 TEST_P(Interrupted, StopsBetweenPacksWithoutTemporariesOrChanges)
 {
     fs::create_directories(Path("disc"));
-    constexpr int kPacks = 12;
+    constexpr int kPacks = 30; // far more than can be done before the signal arrives
     for (int i = 1; i <= kPacks; ++i)
         fs::copy_file(Pack(4, i % 4), Path("disc/IMG" + std::to_string(1000 + i) + ".PCD"));
     fs::create_directories(Path("out/disc"));
-    WriteFile("out/disc/IMG1012.bmp", {'o', 'l', 'd'});
+    WriteFile("out/disc/IMG1030.bmp", {'o', 'l', 'd'});
     const Snapshot before = Snapshot::Of(Path("out"));
     const RunResult r = Run({"-j", "1", "-f", "bmp", "-o", "out", "disc"}, RunLimits::Interrupt(GetParam().signal));
     EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err;
@@ -237,7 +238,7 @@ TEST_P(Interrupted, StopsBetweenPacksWithoutTemporariesOrChanges)
     EXPECT_NE(r.summary.find(" not started in T s (interrupted)\n"), std::string::npos) << r.summary;
     // What was reported as written is complete; nothing older changed.
     const Snapshot after = Snapshot::Of(Path("out"));
-    EXPECT_TRUE(after.files.at("disc/IMG1012.bmp") == before.files.at("disc/IMG1012.bmp"));
+    EXPECT_TRUE(after.files.at("disc/IMG1030.bmp") == before.files.at("disc/IMG1030.bmp"));
     const size_t written = static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
     EXPECT_GE(written, 1U);
     EXPECT_LT(written, static_cast<size_t>(kPacks - 1));
@@ -249,6 +250,29 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
                          ::testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143},
                                            SignalCase{SIGHUP, 129}),
                          test::NamedBy([](const SignalCase& c) { return sigabbrev_np(c.signal); }));
+
+class Killed : public ConvertTest, public ::testing::WithParamInterface<int> {};
+
+// A signal that cannot be caught (or is not) may leave a temporary, never a partial
+// file under an output's name.
+TEST_P(Killed, LeavesOnlyCompleteFilesUnderOutputNames)
+{
+    fs::create_directories(Path("disc"));
+    for (int i = 1; i <= 30; ++i)
+        fs::copy_file(Pack(4, i % 4), Path("disc/IMG" + std::to_string(1000 + i) + ".PCD"));
+    const RunResult r = Run({"-j", "4", "-f", "bmp", "-o", "out", "disc"}, RunLimits::Interrupt(GetParam()));
+    EXPECT_EQ(r.exitCode, 128 + GetParam());
+    for (const auto& e : fs::directory_iterator(Path("out/disc"))) {
+        const std::string name = e.path().filename().string();
+        if (name.ends_with(".part"))
+            continue;
+        const int i = std::stoi(name.substr(3, 4)) - 1000;
+        EXPECT_TRUE(ReadFileBytes(e.path().string()) == DriverDib(Pack(4, i % 4), 4)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Killed, ::testing::Values(SIGKILL, SIGQUIT),
+                         test::NamedBy([](int signal) { return sigabbrev_np(signal); }));
 
 void Age(const std::string& path, int seconds)
 {
@@ -399,6 +423,48 @@ TEST_F(ConvertTest, NamesDifferingInCaseAreTwoFilesWhereCaseCounts)
     const RunResult r = Run({"--quiet", "-o", "empty", "a.pcd", "A.pcd"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Entries("empty"), (std::vector<std::string>{"A.png", "a.png"}));
+}
+
+// A FAT stick: an image made by mkfs.vfat and mounted in user space by fusefat, so that
+// no privileges are needed. Where FUSE or the tools are missing, the test is skipped.
+class FatStick {
+public:
+    explicit FatStick(const fs::path& dir) : m_mount(dir / "stick")
+    {
+        fs::create_directory(m_mount);
+        const std::string image = (dir / "stick.img").string();
+        const std::string command = "PATH=$PATH:/usr/sbin:/sbin; mkfs.vfat -C '" + image + "' 2048 >/dev/null 2>&1 && " +
+                                    "fusefat -o rw+ '" + image + "' '" + m_mount.string() + "' >/dev/null 2>&1";
+        m_mounted = std::system(command.c_str()) == 0;
+    }
+    ~FatStick()
+    {
+        if (m_mounted)
+            std::system(("fusermount -u '" + m_mount.string() + "'").c_str());
+    }
+    bool Mounted() const { return m_mounted; }
+
+private:
+    fs::path m_mount;
+    bool m_mounted = false;
+};
+
+TEST_F(ConvertTest, DestinationThatFoldsCaseRefusesNamesDifferingInCaseOnly)
+{
+    const FatStick stick(m_dir);
+    if (!stick.Mounted())
+        GTEST_SKIP() << "no FAT file system in user space here (mkfs.vfat, fusefat, /dev/fuse)";
+    fs::copy_file(Pack(1, 0), Path("a.pcd"));
+    fs::copy_file(Pack(1, 1), Path("A.pcd"));
+    RunResult r = Run({"-f", "bmp", "-o", "stick", "a.pcd", "A.pcd"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "A.pcd: the output name A.bmp is already taken by a.pcd in this run; not converted\n");
+    EXPECT_EQ(Entries("stick"), std::vector<std::string>{"a.bmp"});
+    // The file the first run wrote stands for both spellings.
+    r = Run({"-f", "bmp", "-o", "stick", "A.pcd"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "A.pcd: stick/A.bmp exists; --overwrite replaces it\n");
+    EXPECT_TRUE(ReadFileBytes(Path("stick/a.bmp")) == DriverDib(Pack(1, 0), 1));
 }
 
 struct HarmCase {

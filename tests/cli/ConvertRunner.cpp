@@ -186,6 +186,8 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
             ::_exit(125);
         if (::chdir(dir.c_str()) != 0)
             ::_exit(126);
+        const rlimit noCore{0, 0}; // a test that ends it by a signal wants no core file
+        ::setrlimit(RLIMIT_CORE, &noCore);
         if (limits.fileSizeLimit >= 0) {
             // Writes past the limit then fail with EFBIG instead of ending the process.
             if (!limits.fileSizeSignal)
