@@ -74,11 +74,15 @@ private:
     int m_count = 0;
 };
 
+constexpr std::array<uint8_t, 29> kLengthExtraBits = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<uint8_t, 30> kDistanceExtraBits = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,
+                                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 // A canonical Huffman code: a table indexed by the next kTableBits bits settles the
 // short codes, which are nearly all of them; longer ones are walked bit by bit.
 class HuffmanDecoder {
 public:
-    static constexpr int kTableBits = 10;
+    static constexpr int kTableBits = 12;
 
     // False for an over-subscribed set of lengths. An incomplete one is allowed (a
     // stream may use a single distance code); a code it lacks fails to decode.
@@ -118,28 +122,45 @@ public:
         return true;
     }
 
-    // For the literals of a block: how many bits the literal codes at the front of the
-    // next kRunBits take together; 0 where the first is not a literal settled by the
-    // table. Walking literals is most of the work, each lookup waiting for the one
-    // before, and photos filtered for PNG are mostly short codes.
-    static constexpr int kRunBits = 12;
-    void BuildLiteralRuns()
+    // What a walk that decodes nothing needs: for the next kTableBits bits, how many of
+    // them to skip and what they were. For literals and lengths: a run of literal codes
+    // (as many as the bits hold: PNG rows filtered are mostly short codes), a length
+    // code with its extra bits, or the end of the block. For distances: the code with
+    // its extra bits. 0 where the table does not settle the code.
+    static constexpr uint8_t kSkipLiterals = 1 << 5, kSkipLength = 2 << 5, kSkipEnd = 3 << 5;
+    void BuildLiteralSkips(const uint8_t* lengthExtraBits)
     {
-        constexpr uint32_t kMask = (1u << kTableBits) - 1;
-        for (uint32_t i = 0; i < m_runs.size(); ++i) {
-            int used = 0;
-            for (;;) {
-                const uint16_t e = m_table[(i >> used) & kMask];
-                const int len = e & 15;
-                if (e == 0 || (e >> 4) >= 256 || used + len > kRunBits)
-                    break;
-                used += len;
+        for (uint32_t i = 0; i < m_skip.size(); ++i) {
+            const uint16_t first = m_table[i];
+            const int symbol = first >> 4, len = first & 15;
+            if (first == 0 || symbol > 285) {
+                m_skip[i] = 0;
+            } else if (symbol == 256) {
+                m_skip[i] = static_cast<uint8_t>(kSkipEnd | len);
+            } else if (symbol > 256) {
+                m_skip[i] = static_cast<uint8_t>(kSkipLength | (len + lengthExtraBits[symbol - 257]));
+            } else {
+                int used = len;
+                for (;;) {
+                    const uint16_t e = m_table[i >> used];
+                    if (e == 0 || (e >> 4) >= 256 || used + (e & 15) > kTableBits)
+                        break;
+                    used += e & 15;
+                }
+                m_skip[i] = static_cast<uint8_t>(kSkipLiterals | used);
             }
-            m_runs[i] = static_cast<uint8_t>(used);
         }
     }
-    // Bits of the literals at the front of the next kRunBits, or 0.
-    int LiteralRun(const BitReader& in) const { return m_runs[in.Peek(kRunBits)]; }
+    void BuildDistanceSkips(const uint8_t* extraBits)
+    {
+        for (uint32_t i = 0; i < m_skip.size(); ++i) {
+            const uint16_t e = m_table[i];
+            const int symbol = e >> 4;
+            m_skip[i] = e == 0 || symbol > 29 ? 0 : static_cast<uint8_t>(kSkipLength | ((e & 15) + extraBits[symbol]));
+        }
+    }
+    // The skip entry for the next bits. The reader must have been refilled.
+    uint8_t Skip(const BitReader& in) const { return m_skip[in.Peek(kTableBits)]; }
 
     // The next symbol, or -1. The reader must have been refilled.
     int Decode(BitReader& in) const
@@ -170,13 +191,9 @@ private:
     std::array<uint16_t, size_t{1} << kTableBits> m_table{};
     std::array<int, kMaxCodeBits + 1> m_counts{};
     std::array<uint16_t, 288> m_sorted{};
-    std::array<uint8_t, size_t{1} << kRunBits> m_runs{};
+    std::array<uint8_t, size_t{1} << kTableBits> m_skip{};
 };
 
-constexpr std::array<uint8_t, 29> kLengthExtraBits = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<uint8_t, 30> kDistanceExtraBits = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,
-                                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr std::array<uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
                                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
 
@@ -224,7 +241,8 @@ bool ReadDynamicCodes(BitReader& in, HuffmanDecoder& literals, HuffmanDecoder& d
         return false; // no end-of-block code
     if (!literals.Build(lengths.data(), literalCount) || !distances.Build(lengths.data() + literalCount, distanceCount))
         return false;
-    literals.BuildLiteralRuns();
+    literals.BuildLiteralSkips(kLengthExtraBits.data());
+    distances.BuildDistanceSkips(kDistanceExtraBits.data());
     return true;
 }
 
@@ -236,55 +254,63 @@ void FixedCodes(HuffmanDecoder& literals, HuffmanDecoder& distances)
     std::fill(lengths.begin() + 256, lengths.begin() + 280, uint8_t{7});
     std::fill(lengths.begin() + 280, lengths.end(), uint8_t{8});
     literals.Build(lengths.data(), 288);
-    literals.BuildLiteralRuns();
+    literals.BuildLiteralSkips(kLengthExtraBits.data());
     std::array<uint8_t, 30> distanceLengths;
     distanceLengths.fill(5);
     distances.Build(distanceLengths.data(), 30);
+    distances.BuildDistanceSkips(kDistanceExtraBits.data());
+}
+
+// A distance code and its extra bits; the reader holds at least 28 bits.
+inline bool SkipDistance(BitReader& in, const HuffmanDecoder& distances)
+{
+    const uint8_t skip = distances.Skip(in);
+    if (skip != 0) {
+        in.Drop(skip & 31);
+        return true;
+    }
+    const int distance = distances.Decode(in);
+    if (distance < 0 || distance > 29)
+        return false;
+    in.Drop(kDistanceExtraBits[static_cast<size_t>(distance)]);
+    return true;
 }
 
 inline bool WalkCodesLocal(BitReader& in, const HuffmanDecoder& literals, const HuffmanDecoder& distances)
 {
     for (;;) {
-        // 56 bits hold four runs of literals (12 bits at most each), or one match (at most
-        // 48 bits).
+        // After a refill 56 bits hold three runs of literals (12 bits at most each) and a
+        // length code with its extra bits (17 at most).
         in.Refill();
         if (in.Overrun())
             return false;
-        int run = literals.LiteralRun(in);
-        if (run != 0) {
-            in.Drop(run);
-            run = literals.LiteralRun(in);
-            if (run != 0) {
-                in.Drop(run);
-                run = literals.LiteralRun(in);
-                if (run != 0) {
-                    in.Drop(run);
-                    run = literals.LiteralRun(in);
-                    if (run != 0) {
-                        in.Drop(run);
-                        continue;
-                    }
-                }
-            }
-            in.Refill();
+        uint8_t skip = literals.Skip(in);
+        for (int k = 0; k < 3 && (skip & 0xE0) == HuffmanDecoder::kSkipLiterals; ++k) {
+            in.Drop(skip & 31);
+            skip = literals.Skip(in);
         }
-        const int symbol = literals.Decode(in);
-        if (symbol < 256) {
-            if (symbol < 0)
+        switch (skip & 0xE0) {
+        case HuffmanDecoder::kSkipLiterals: continue;
+        case HuffmanDecoder::kSkipLength:
+            in.Drop(skip & 31);
+            in.Refill();
+            if (!SkipDistance(in, distances))
                 return false;
             continue;
+        case HuffmanDecoder::kSkipEnd: in.Drop(skip & 31); return !in.Overrun();
+        default: break;
         }
+        // A code longer than the table: decoded bit by bit.
+        in.Refill();
+        const int symbol = literals.Decode(in);
+        if (symbol < 0 || symbol > 285)
+            return false;
+        if (symbol < 256)
+            continue;
         if (symbol == 256)
             return !in.Overrun();
-        if (symbol > 285)
-            return false;
-        in.Refill();
         in.Drop(kLengthExtraBits[static_cast<size_t>(symbol - 257)]);
-        const int distance = distances.Decode(in);
-        if (distance < 0 || distance > 29)
-            return false;
-        in.Drop(kDistanceExtraBits[static_cast<size_t>(distance)]);
-        if (in.Overrun())
+        if (!SkipDistance(in, distances))
             return false;
     }
 }

@@ -183,6 +183,8 @@ bool ReadCueSheet(const std::string& cuePath, std::string& binPath, SectorFormat
             return false;
         }
     }
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3); // a UTF-8 byte order mark
     if (text.find('\0') != std::string::npos) {
         error = "not a cue sheet";
         return false;
@@ -290,6 +292,23 @@ bool ReadCueSheet(const std::string& cuePath, std::string& binPath, SectorFormat
     if (bin.is_relative())
         bin = std::filesystem::path(cuePath).parent_path() / bin;
     binPath = bin.string();
+    // Cue sheets written on systems that ignore letter case often name the bin in another
+    // case than it has: take the one file of the folder that matches but for case.
+    std::error_code ec;
+    if (!std::filesystem::exists(bin, ec)) {
+        const std::string wanted = Upper(bin.filename().string());
+        std::string match;
+        int matches = 0;
+        const std::filesystem::path folder = bin.has_parent_path() ? bin.parent_path() : std::filesystem::path(".");
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (Upper(it->path().filename().string()) == wanted) {
+                match = it->path().string();
+                ++matches;
+            }
+        }
+        if (matches == 1)
+            binPath = match;
+    }
     return true;
 }
 
@@ -310,9 +329,15 @@ public:
             iso9660_close(m_iso);
         if (m_cdio)
             cdio_destroy(m_cdio);
+        RemoveFolder();
+    }
+
+    void RemoveFolder()
+    {
         if (!m_dir.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(m_dir, ignored);
+            m_dir.clear();
         }
     }
 
@@ -361,6 +386,9 @@ public:
             error = "damaged file system: libcdio cannot read the volume descriptor" + CdioSays();
             return false;
         }
+        // libcdio keeps the bin open from its first read on, so the folder can go now,
+        // before a long listing that an interrupt might cut short.
+        RemoveFolder();
         return true;
     }
 

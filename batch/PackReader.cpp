@@ -28,6 +28,27 @@ private:
     int64_t m_length;
 };
 
+// Keeps the system's error of the first read or move that fails, so that a disc that
+// cannot be read is told from a pack that is too short.
+class ErrorKeepingFile final : public PackFile {
+public:
+    explicit ErrorKeepingFile(PackFile& file) : m_file(file) {}
+    int64_t Length() override { return m_file.Length(); }
+    int64_t Seek(int64_t offset, SeekFrom from) override { return Keep(m_file.Seek(offset, from)); }
+    int64_t Read(uint8_t* dest, int64_t count) override { return Keep(m_file.Read(dest, count)); }
+    int Errno() const { return m_errno; }
+
+private:
+    int64_t Keep(int64_t result)
+    {
+        if (result < 0 && m_errno == 0)
+            m_errno = errno;
+        return result;
+    }
+    PackFile& m_file;
+    int m_errno = 0;
+};
+
 } // namespace
 
 std::unique_ptr<PackFile> OpenPack(const std::string& path, PackLoaderState& state, int64_t neededLength,
@@ -64,12 +85,23 @@ std::unique_ptr<PackFile> OpenPack(const std::string& path, PackLoaderState& sta
 
 bool LoadOpenPack(PackFile& file, PackLoaderState& state, int64_t neededLength, PackOpenError& error)
 {
+    ErrorKeepingFile checked(file);
     int code = kLoadOk;
+    errno = 0;
     if (neededLength >= 0) {
-        FrontOfFile front(file, neededLength);
+        FrontOfFile front(checked, neededLength);
         code = LoadImagePack(state, front);
     } else {
-        code = LoadImagePack(state, file);
+        code = LoadImagePack(state, checked);
+    }
+    if (code != kLoadOk && checked.Errno() != 0) {
+        // The file is there but the system cannot read it (a scratched disc, say).
+        FileError fileError = MakeFileError(checked.Errno(), FileAccess::Reading);
+        error.code = fileError.code;
+        error.systemCause = fileError.cause;
+        fileError.cause = "cannot read: " + fileError.cause;
+        error.text = fileError.Describe();
+        return false;
     }
     if (code != kLoadOk) {
         error.code = code;

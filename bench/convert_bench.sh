@@ -3,7 +3,9 @@
 # BMP and to PNG, one Base pack to PNG, the peak memory of one 16Base conversion, 64
 # 16Base packs at -j 4 against -j 1, a dry run over a tree of 10,000 files in 500
 # folders, and 100 packs read from an ISO image against the same packs in a folder, at
-# -j 1 and at the default -j. Exits 1 when a budget is missed.
+# -j 1 and at the default -j; pinned with taskset: one 16Base pack to PNG on one core and
+# on four, 16 16Base packs to BMP at -j 1 on one core; and the size of a 16Base PNG.
+# Exits 1 when a budget is missed.
 # Usage: bench/convert_bench.sh [BUILD_DIR]   (default: build; run ninja there first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,13 +47,43 @@ verdict() { # name value budget unit: value <= budget passes
 median_ms() {
   local runs=$1; shift
   hyperfine -N --style none --warmup 2 --runs "$runs" --export-csv "$work/t.csv" "$*" >/dev/null
-  awk -F, 'NR == 2 { printf "%.1f", $4 * 1000 }' "$work/t.csv"
+  awk -F, 'NR == 2 { printf "%.1f", $(NF - 4) * 1000 }' "$work/t.csv" # from the end: the command may hold commas
 }
 
 echo "mivo-convert on $(nproc) processors ($(uname -m)); medians"
 verdict "16Base -> BMP, whole process" "$(median_ms 30 "$convert" --quiet --overwrite -f bmp -o "$work/out" "$work/16base.pcd")" 150 ms
 verdict "16Base -> PNG, whole process" "$(median_ms 20 "$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd")" 450 ms
 verdict "Base -> PNG, whole process" "$(median_ms 50 "$convert" --quiet --overwrite -f png -o "$work/out" "$work/base.pcd")" 40 ms
+
+# The processors this script may use, one number a line.
+allowed_cpus() {
+  local part
+  for part in $(grep Cpus_allowed_list /proc/self/status | cut -f2 | tr , ' '); do
+    case $part in
+      *-*) seq "${part%-*}" "${part#*-}" ;;
+      *) echo "$part" ;;
+    esac
+  done
+}
+mapfile -t cpus < <(allowed_cpus)
+one_cpu=${cpus[-1]}
+verdict "16Base -> PNG, one core" \
+  "$(median_ms 20 taskset -c "$one_cpu" "$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd")" 200 ms
+if [ "${#cpus[@]}" -ge 4 ]; then
+  four_cpus=$(printf '%s,' "${cpus[@]: -4}")
+  verdict "16Base -> PNG, four cores" \
+    "$(median_ms 20 taskset -c "${four_cpus%,}" "$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd")" 80 ms
+else
+  echo "16Base -> PNG, four cores: skipped, fewer than 4 processors"
+fi
+mkdir -p "$work/sixteen"
+cp "$work"/many/IMG00{01..16}.PCD "$work/sixteen/"
+sixteen=$(median_ms 5 taskset -c "$one_cpu" "$convert" --quiet --overwrite -j 1 -f bmp -o "$work/out" "$work"/sixteen/*.PCD)
+verdict "16 x 16Base -> BMP, -j 1, per pack" "$(awk -v t="$sixteen" 'BEGIN { printf "%.1f", t / 16 }')" 40 ms
+# What the libpng writer (zlib level 1, run-length matches, the Sub filter) made of this
+# pack: the PNG may not grow.
+"$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd"
+verdict "16Base PNG file size" "$(stat -c %s "$work/out/16base.png")" 10371364 bytes
 
 peaks=()
 for _ in 1 2 3 4 5; do

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+
 namespace mivo::cli {
 
 namespace {
@@ -37,11 +39,10 @@ bool HasLetter(const std::string& name)
     return false;
 }
 
-bool SameFile(const std::string& a, const std::string& b)
+bool Exists(const std::string& path)
 {
-    struct stat sa {}, sb {};
-    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 } // namespace
@@ -70,31 +71,32 @@ bool MakeFolders(const std::string& path, std::string& error)
     return true;
 }
 
+// Inode numbers cannot tell: a FUSE file system may number each lookup anew. A name
+// found under its other letter case that the folder does not list is the same file.
 bool FoldsLetterCase(const std::string& folder, bool mayWrite)
 {
     const std::string dirPath = folder.empty() ? "." : folder;
     const std::string prefix = folder.empty() ? "" : (folder.back() == '/' ? folder : folder + "/");
     if (DIR* dir = ::opendir(dirPath.c_str())) {
-        std::string sample;
-        while (const dirent* e = ::readdir(dir)) {
-            if (HasLetter(e->d_name)) {
-                sample = e->d_name;
-                break;
-            }
-        }
+        std::set<std::string> names;
+        while (const dirent* e = ::readdir(dir))
+            names.insert(e->d_name);
         ::closedir(dir);
-        if (!sample.empty())
-            return SameFile(prefix + sample, prefix + SwapCase(sample));
+        for (const std::string& name : names) {
+            const std::string swapped = SwapCase(name);
+            if (HasLetter(name) && names.count(swapped) == 0)
+                return Exists(prefix + swapped);
+        }
     }
     if (!mayWrite)
         return false;
-    const std::string probe = prefix + ".mivo-case-probe-" + std::to_string(::getpid());
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string probe = ".mivo-case-probe-" + std::to_string(::getpid());
+    const int fd = ::open((prefix + probe).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     ::close(fd);
-    const bool folds = SameFile(probe, prefix + SwapCase(probe.substr(prefix.size())));
-    ::unlink(probe.c_str());
+    const bool folds = Exists(prefix + SwapCase(probe));
+    ::unlink((prefix + probe).c_str());
     return folds;
 }
 

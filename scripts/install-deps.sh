@@ -11,6 +11,7 @@ packages=(
   libcdio-dev libiso9660-dev
   # Used by the tests: disc images, the desktop files, the MIME database.
   xorriso desktop-file-utils shared-mime-info file
+  dosfstools fusefat
   # The staged install test: man renders the man pages, dpkg-dev's dpkg-shlibdeps gives
   # the .deb its dependencies.
   man-db

@@ -301,12 +301,25 @@ void CAutoConvDlg::OnFilterAll()
     RefillFromSourceSelection();
 }
 
+namespace {
+
+// The record of the tree's selected item; null when nothing with a record is selected.
+const TreeItemData* SelectedRecord(const QTreeWidget* tree)
+{
+    const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+    if (selected.isEmpty() || selected.first()->type() != CFolderItem::kType)
+        return nullptr;
+    return &static_cast<const CFolderItem*>(selected.first())->m_data;
+}
+
+} // namespace
+
 void CAutoConvDlg::RefillFromSourceSelection()
 {
-    const QList<QTreeWidgetItem*> selected = m_wndSourceTree->selectedItems();
-    if (selected.isEmpty() || selected.first()->type() != CFolderItem::kType)
+    const TreeItemData* selected = SelectedRecord(m_wndSourceTree);
+    if (!selected)
         return;
-    const TreeItemData& record = static_cast<CFolderItem*>(selected.first())->m_data;
+    const TreeItemData& record = *selected;
     const std::shared_ptr<ShellFolder> folder = record.parentFolder->BindToObject(record.relativeId);
     if (folder)
         FillFileList(record, folder);
@@ -319,12 +332,9 @@ void CAutoConvDlg::OnSourceSelChanged()
 
 void CAutoConvDlg::OnDestSelChanged()
 {
-    const QList<QTreeWidgetItem*> selected = m_wndDestTree->selectedItems();
-    if (selected.isEmpty() || selected.first()->type() != CFolderItem::kType)
-        return;
-    const TreeItemData& record = static_cast<CFolderItem*>(selected.first())->m_data;
-    if (record.parentFolder->BindToObject(record.relativeId))
-        UpdateDest(record);
+    const TreeItemData* record = SelectedRecord(m_wndDestTree);
+    if (record && record->parentFolder->BindToObject(record->relativeId))
+        UpdateDest(*record);
 }
 
 void CAutoConvDlg::UpdateDest(const TreeItemData& record)

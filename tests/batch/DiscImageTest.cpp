@@ -147,6 +147,12 @@ const ImageKind kKinds[] = {
                                        "    INDEX 01 00:00:00\r\n");
          return dir / "Disc 1.CUE";
      }},
+    {"cue_with_byte_order_mark_and_other_case", SectorFormat::RawMode2Form1,
+     [](const fs::path& dir, const std::vector<uint8_t>& cooked) {
+         WriteBytes(dir / "PHOTOS.BIN", WrapSectors(cooked));
+         WriteText(dir / "photos.cue", "\xEF\xBB\xBF" + CueSheet("photos.bin"));
+         return dir / "photos.cue";
+     }},
     {"cue_cooked", SectorFormat::Cooked2048,
      [](const fs::path& dir, const std::vector<uint8_t>& cooked) {
          WriteBytes(dir / "data.iso", cooked);
@@ -313,6 +319,34 @@ TEST(DiscImage, RockRidgeNamesAndNoLinks)
         EXPECT_EQ(image->Files()[1].path, "photo_cd/images/img0001.pcd");
         EXPECT_TRUE(ReadAll(*image->OpenFile(image->Files()[1])) == disc.files.at("PHOTO_CD/IMAGES/IMG0001.PCD"));
     }
+}
+
+// The cue sheet libcdio is handed for raw sectors lives in a temporary folder that is gone
+// once the image is open, and when opening fails.
+TEST(DiscImage, LeavesNoTemporaryFiles)
+{
+    const Disc& disc = TheDisc();
+    const fs::path tmp = disc.dir / "tmpdir";
+    fs::create_directories(tmp);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    std::vector<uint8_t> raw = WrapSectors(disc.cooked);
+    WriteBytes(disc.dir / "whole.bin", raw);
+    raw.resize(raw.size() / 2);
+    WriteBytes(disc.dir / "half.bin", raw);
+    std::string error;
+    {
+        const auto image = DiscImage::Open((disc.dir / "whole.bin").string(), error);
+        EXPECT_TRUE(image) << error;
+        EXPECT_TRUE(fs::is_empty(tmp));
+        EXPECT_FALSE(DiscImage::Open((disc.dir / "half.bin").string(), error));
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
+    if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 // Wrapped sectors carry EDC and ECC that check out, so that tools which verify them

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <span>
 #include <filesystem>
 #include <fstream>
 
@@ -60,6 +62,54 @@ TEST(OpenPack, ErrorsNameTheCauseAndTheCode)
     EXPECT_EQ(error, "cannot open: No such file or directory (File Invalid 11)");
     EXPECT_FALSE(OpenPack(fs::temp_directory_path().string(), state, -1, error));
     EXPECT_EQ(error, "cannot open: Is a directory (File Invalid 16)");
+}
+
+// A pack on a disc that the system cannot read: the read's own error, not a short pack.
+class FailingReads final : public PackFile {
+public:
+    explicit FailingReads(std::span<const uint8_t> bytes, int readErrno) : m_file(bytes), m_errno(readErrno) {}
+    int64_t Length() override { return m_file.Length(); }
+    int64_t Seek(int64_t offset, SeekFrom from) override { return m_file.Seek(offset, from); }
+    int64_t Read(uint8_t* dest, int64_t count) override
+    {
+        // The signature reads; the pictures behind it do not.
+        if (count > 8) {
+            errno = m_errno;
+            return -1;
+        }
+        return m_file.Read(dest, count);
+    }
+
+private:
+    MemoryPackFile m_file;
+    int m_errno;
+};
+
+TEST(LoadOpenPack, ReadErrorIsAFileErrorWithItsCause)
+{
+    static const testpack::PhotoPack pack = testpack::MakePhotoPack({3, 0, 7});
+    struct Case {
+        int readErrno;
+        int code;
+        std::string systemCause;
+    };
+    for (const Case& c : {Case{EIO, 14, "Input/output error"}, Case{EACCES, 15, "Permission denied"}}) {
+        FailingReads file(pack.bytes, c.readErrno);
+        PackLoaderState state;
+        PackOpenError error;
+        EXPECT_FALSE(LoadOpenPack(file, state, -1, error));
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(error.systemCause, c.systemCause);
+        EXPECT_EQ(error.text, "cannot read: " + c.systemCause + " (File Invalid " + std::to_string(c.code) + ")");
+    }
+    // A pack that is only too short keeps the loader's own code.
+    const std::vector<uint8_t> front(pack.bytes.begin(), pack.bytes.begin() + kBase16MinLength - 1);
+    MemoryPackFile shortFile(front);
+    PackLoaderState state;
+    PackOpenError error;
+    EXPECT_FALSE(LoadOpenPack(shortFile, state, -1, error));
+    EXPECT_EQ(error.code, 1);
+    EXPECT_TRUE(error.systemCause.empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Our PNG writer read back by libpng: every layout and bit depth, pictures compressed in
 // one piece and in pieces on several threads, the colour and text chunks; and the joining
 // of deflate streams underneath.
+#include "CaseNames.h"
 #include "DeflateSplice.h"
 #include "ImageReadBack.h"
 #include "OutputFile.h"
@@ -142,7 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{PngPixels::Rgb8, 5, 2, 1, 6}, SampleCase{PngPixels::Rgb16, 3, 4, 1, 1},
                       SampleCase{PngPixels::Bgr8, 1000, 1500, 1, 1}, SampleCase{PngPixels::Bgr8, 1000, 1500, 4, 1},
                       SampleCase{PngPixels::Bgr8, 1000, 1500, 3, 12}, SampleCase{PngPixels::Rgb8, 999, 700, 2, 1},
-                      SampleCase{PngPixels::Rgb16, 600, 700, 3, 1}, SampleCase{PngPixels::Bgr8, 1, 400000, 8, 1}));
+                      SampleCase{PngPixels::Rgb16, 600, 700, 3, 1}, SampleCase{PngPixels::Bgr8, 1, 400000, 8, 1}),
+    test::NamedBy([](const SampleCase& c) {
+        const char* pixels = c.pixels == PngPixels::Bgr8 ? "Bgr8" : c.pixels == PngPixels::Rgb8 ? "Rgb8" : "Rgb16";
+        return test::Words(pixels, c.width, "x", c.height, "Threads", c.threads, "Level", c.level);
+    }));
 
 TEST_F(PngFolder, ChunksComeBeforeTheImageAsLibpngReadsThem)
 {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -422,6 +423,48 @@ TEST_F(ConvertTest, NamesDifferingInCaseAreTwoFilesWhereCaseCounts)
     const RunResult r = Run({"--quiet", "-o", "empty", "a.pcd", "A.pcd"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Entries("empty"), (std::vector<std::string>{"A.png", "a.png"}));
+}
+
+// A FAT stick: an image made by mkfs.vfat and mounted in user space by fusefat, so that
+// no privileges are needed. Where FUSE or the tools are missing, the test is skipped.
+class FatStick {
+public:
+    explicit FatStick(const fs::path& dir) : m_mount(dir / "stick")
+    {
+        fs::create_directory(m_mount);
+        const std::string image = (dir / "stick.img").string();
+        const std::string command = "PATH=$PATH:/usr/sbin:/sbin; mkfs.vfat -C '" + image + "' 2048 >/dev/null 2>&1 && " +
+                                    "fusefat -o rw+ '" + image + "' '" + m_mount.string() + "' >/dev/null 2>&1";
+        m_mounted = std::system(command.c_str()) == 0;
+    }
+    ~FatStick()
+    {
+        if (m_mounted)
+            std::system(("fusermount -u '" + m_mount.string() + "'").c_str());
+    }
+    bool Mounted() const { return m_mounted; }
+
+private:
+    fs::path m_mount;
+    bool m_mounted = false;
+};
+
+TEST_F(ConvertTest, DestinationThatFoldsCaseRefusesNamesDifferingInCaseOnly)
+{
+    const FatStick stick(m_dir);
+    if (!stick.Mounted())
+        GTEST_SKIP() << "no FAT file system in user space here (mkfs.vfat, fusefat, /dev/fuse)";
+    fs::copy_file(Pack(1, 0), Path("a.pcd"));
+    fs::copy_file(Pack(1, 1), Path("A.pcd"));
+    RunResult r = Run({"-f", "bmp", "-o", "stick", "a.pcd", "A.pcd"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "A.pcd: the output name A.bmp is already taken by a.pcd in this run; not converted\n");
+    EXPECT_EQ(Entries("stick"), std::vector<std::string>{"a.bmp"});
+    // The file the first run wrote stands for both spellings.
+    r = Run({"-f", "bmp", "-o", "stick", "A.pcd"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "A.pcd: stick/A.bmp exists; --overwrite replaces it\n");
+    EXPECT_TRUE(ReadFileBytes(Path("stick/a.bmp")) == DriverDib(Pack(1, 0), 1));
 }
 
 struct HarmCase {

@@ -44,6 +44,18 @@ void MakeStandardTree(const TestNamespace& ns)
     QDir().mkpath(ns.Disc() + QStringLiteral("/IMAGES"));
 }
 
+// The standard tree, and the dialog open over it.
+struct StandardDialog {
+    StandardDialog() : c(dlg)
+    {
+        MakeStandardTree(ns);
+        dlg.show(); // fills the trees
+    }
+    TestNamespace ns;
+    CAutoConvDlg dlg;
+    DialogControls c;
+};
+
 void Select(QTreeWidget* tree, const QStringList& texts)
 {
     QTreeWidgetItem* item = FindItem(tree, texts);
@@ -55,11 +67,8 @@ void Select(QTreeWidget* tree, const QStringList& texts)
 
 void BrowsingTest::stateAfterOpening()
 {
-    TestNamespace ns;
-    MakeStandardTree(ns);
-    CAutoConvDlg dlg;
-    dlg.show();
-    const DialogControls c(dlg);
+    StandardDialog f;
+    auto& [ns, dlg, c] = f;
 
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Auto Conversion"));
     QVERIFY(dlg.isModal());
@@ -132,11 +141,8 @@ void BrowsingTest::keepsProportionsAtAnyFontSize()
 
 void BrowsingTest::topLevelIsTheGroupsSortedAndFoldersOnly()
 {
-    TestNamespace ns;
-    MakeStandardTree(ns);
-    CAutoConvDlg dlg;
-    dlg.show();
-    const DialogControls c(dlg);
+    StandardDialog f;
+    auto& [ns, dlg, c] = f;
     // Home's sub-folders (hidden ones and links to folders included, files left out),
     // then the computer's volumes, each group sorted without regard to case.
     const QStringList expected = {QStringLiteral(".config"), QStringLiteral("Alpha"),   QStringLiteral("beta"),
@@ -145,8 +151,9 @@ void BrowsingTest::topLevelIsTheGroupsSortedAndFoldersOnly()
     QCOMPARE(TopLevelTexts(c.sourceTree), expected);
     QCOMPARE(TopLevelTexts(c.destTree), expected);
     // Expand buttons only where there are sub-folders.
-    auto policy = [&c](const char* text) {
-        return FindItem(c.sourceTree, {QLatin1String(text)})->childIndicatorPolicy();
+    const QTreeWidget* tree = c.sourceTree;
+    auto policy = [tree](const char* text) {
+        return FindItem(tree, {QLatin1String(text)})->childIndicatorPolicy();
     };
     QCOMPARE(policy("Alpha"), QTreeWidgetItem::ShowIndicator);
     QCOMPARE(policy("linkToAlpha"), QTreeWidgetItem::ShowIndicator);
@@ -158,11 +165,8 @@ void BrowsingTest::topLevelIsTheGroupsSortedAndFoldersOnly()
 
 void BrowsingTest::expansionIsLazySortedAndOnce()
 {
-    TestNamespace ns;
-    MakeStandardTree(ns);
-    CAutoConvDlg dlg;
-    dlg.show();
-    const DialogControls c(dlg);
+    StandardDialog f;
+    auto& [ns, dlg, c] = f;
     QTreeWidgetItem* alpha = FindItem(c.sourceTree, {QStringLiteral("Alpha")});
     QCOMPARE(alpha->childCount(), 0);
     // A folder made after the fill is seen: nothing below the top level was read yet.
@@ -222,11 +226,8 @@ void BrowsingTest::folderThatCannotBeRead()
 
 void BrowsingTest::fileListShowsFilesOnlyUnderTheFilter()
 {
-    TestNamespace ns;
-    MakeStandardTree(ns);
-    CAutoConvDlg dlg;
-    dlg.show();
-    const DialogControls c(dlg);
+    StandardDialog f;
+    auto& [ns, dlg, c] = f;
     Select(c.sourceTree, {QStringLiteral("Packs")});
     // Hidden files and links to files are listed; folders, pipes, "c.pcd.bak" and "pcd" are not.
     QCOMPARE(ListTexts(c.fileList), (QStringList{QStringLiteral(".hidden.pcd"), QStringLiteral("a.pcd"),
@@ -241,11 +242,8 @@ void BrowsingTest::fileListShowsFilesOnlyUnderTheFilter()
 
 void BrowsingTest::filterPairFlipsAndRefills()
 {
-    TestNamespace ns;
-    MakeStandardTree(ns);
-    CAutoConvDlg dlg;
-    dlg.show();
-    const DialogControls c(dlg);
+    StandardDialog f;
+    auto& [ns, dlg, c] = f;
     Select(c.sourceTree, {QStringLiteral("Packs")});
     QCOMPARE(c.fileList->count(), 4);
     c.filterPcd->click();
@@ -264,11 +262,8 @@ void BrowsingTest::filterPairFlipsAndRefills()
 
 void BrowsingTest::filterWithoutSourceOnlyFlips()
 {
-    TestNamespace ns;
-    MakeStandardTree(ns);
-    CAutoConvDlg dlg;
-    dlg.show();
-    const DialogControls c(dlg);
+    StandardDialog f;
+    auto& [ns, dlg, c] = f;
     c.filterAll->click();
     QVERIFY(c.filterAll->isChecked());
     QVERIFY(!c.filterPcd->isChecked());
@@ -304,11 +299,8 @@ void BrowsingTest::allAndTheCountText()
 
 void BrowsingTest::newSourceEmptiesTheCount()
 {
-    TestNamespace ns;
-    MakeStandardTree(ns);
-    CAutoConvDlg dlg;
-    dlg.show();
-    const DialogControls c(dlg);
+    StandardDialog f;
+    auto& [ns, dlg, c] = f;
     Select(c.sourceTree, {QStringLiteral("Packs")});
     c.all->click();
     QCOMPARE(c.select->text(), QStringLiteral("4 Files Selected"));
@@ -319,11 +311,8 @@ void BrowsingTest::newSourceEmptiesTheCount()
 
 void BrowsingTest::destinationBySelectionAndByExpanding()
 {
-    TestNamespace ns;
-    MakeStandardTree(ns);
-    CAutoConvDlg dlg;
-    dlg.show();
-    const DialogControls c(dlg);
+    StandardDialog f;
+    auto& [ns, dlg, c] = f;
     Select(c.destTree, {QStringLiteral("beta")});
     QCOMPARE(c.dest->text(), ns.Home() + QStringLiteral("/beta"));
     // Only the field: the member takes it when OK reads the controls.
@@ -347,11 +336,8 @@ void BrowsingTest::destinationBySelectionAndByExpanding()
 
 void BrowsingTest::destinationWithoutPath()
 {
-    TestNamespace ns;
-    MakeStandardTree(ns);
-    CAutoConvDlg dlg;
-    dlg.show();
-    const DialogControls c(dlg);
+    StandardDialog f;
+    auto& [ns, dlg, c] = f;
     Select(c.destTree, {QStringLiteral("Alpha")});
     QVERIFY(!c.dest->text().isEmpty());
     Select(c.destTree, {QStringLiteral("Network")});

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <system_error>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -15,21 +16,30 @@ namespace mivo::fuzzing {
 
 namespace {
 
-const std::filesystem::path& Folder()
-{
-    static const std::filesystem::path folder = [] {
+// A folder for one input's files, gone with the input, so that a long campaign of
+// short-lived fuzzing processes leaves nothing behind.
+class InputFolder {
+public:
+    InputFolder()
+    {
         const char* shm = "/dev/shm";
         std::string pattern = std::string(::access(shm, W_OK) == 0 ? shm : "/tmp") + "/mivo-disc-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(Folder(), ignored);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
-}
+        m_path = pattern;
+    }
+    ~InputFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    InputFolder(const InputFolder&) = delete;
+    InputFolder& operator=(const InputFolder&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
 
 std::vector<uint8_t> WholeSectors(std::span<const uint8_t> after16)
 {
@@ -67,7 +77,8 @@ void ReadDiscImage(std::span<const uint8_t> input)
 {
     if (input.empty())
         return;
-    const std::filesystem::path& dir = Folder();
+    const InputFolder folder;
+    const std::filesystem::path& dir = folder.Path();
     const std::span<const uint8_t> rest = input.subspan(1);
     std::filesystem::path open;
     switch (input[0] % 5) {
