@@ -25,10 +25,10 @@ namespace {
 
 // Above the joint L = x^(20/9) with x = (|V'| + 0.099) / 1.099, taken as x^2 x^(2/9) and,
 // with x = m 2^e (m in [1, 2)), x^(2/9) = m^(2/9) 2^(2e/9). m^(2/9) is a degree-6
-// polynomial through the Chebyshev nodes of [1, 2] (relative error 3e-7 in float),
-// 2^(2e/9) one of five constants: code triples give x from 0.16 to 2.2, e from -3 to 1.
-// In all, within 1e-6 of the power law up to L = 2, a thirtieth of a 16-bit code at
-// half scale; the tests measure it.
+// polynomial through the Chebyshev nodes of [1, 2] (relative error 3e-7 in float);
+// 2^(2e/9) is the degree-4 polynomial in e through its five values, exact at e = -3 .. 1,
+// all that code triples give (x from 0.16 to 2.2). In all, within 1e-6 of the power law
+// up to L = 2, a thirtieth of a 16-bit code at half scale; the tests measure it.
 constexpr int kFitDegree = 6;
 constexpr int kLowestExponent = -3;
 constexpr int kHighestExponent = 1;
@@ -36,8 +36,40 @@ constexpr int kExponents = kHighestExponent - kLowestExponent + 1;
 
 struct PowerFit {
     float a[kFitDegree + 1];  // in t = 2m - 3
-    float twoPow[kExponents]; // 2^(2e/9) from the lowest e
+    float b[kExponents];      // 2^(2e/9) as a polynomial in e
 };
+
+// The polynomial through (e, 2^(power e)) for the integer e of the range, by solving
+// its Vandermonde system.
+void FitExponents(double power, float* out)
+{
+    constexpr int n = kExponents;
+    double m[n][n + 1];
+    for (int r = 0; r < n; ++r) {
+        const double e = kLowestExponent + r;
+        double x = 1;
+        for (int c = 0; c < n; ++c, x *= e)
+            m[r][c] = x;
+        m[r][n] = std::pow(2.0, power * e);
+    }
+    for (int c = 0; c < n; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < n; ++r)
+            if (std::fabs(m[r][c]) > std::fabs(m[pivot][c]))
+                pivot = r;
+        for (int k = 0; k <= n; ++k)
+            std::swap(m[c][k], m[pivot][k]);
+        for (int r = 0; r < n; ++r) {
+            if (r == c)
+                continue;
+            const double f = m[r][c] / m[c][c];
+            for (int k = c; k <= n; ++k)
+                m[r][k] -= f * m[c][k];
+        }
+    }
+    for (int c = 0; c < n; ++c)
+        out[c] = static_cast<float>(m[c][n] / m[c][c]);
+}
 
 PowerFit MakePowerFit()
 {
@@ -66,8 +98,7 @@ PowerFit MakePowerFit()
             a += cheb[k] * tk[k][i];
         fit.a[i] = static_cast<float>(a);
     }
-    for (int e = kLowestExponent; e <= kHighestExponent; ++e)
-        fit.twoPow[e - kLowestExponent] = static_cast<float>(std::pow(2.0, power * e));
+    FitExponents(power, fit.b);
     return fit;
 }
 
@@ -83,10 +114,10 @@ const PowerFit& Fit()
 struct Params {
     // r = y Y + c2 d2, b = y Y + c1 d1, g = y Y - g1 d1 - g2 d2 (d: chroma less its zero).
     float y, c1, c2, g1, g2;
-    // x = |w| + offset; output = x^2 m^(2/9) twoPow[e], or |w| slope below the joint.
-    float joint, offset, slope;
+    // x = |w| + offset; output = x^2 m^(2/9) 2^(2e/9) scale, or |w| slope below the joint.
+    float joint, offset, slope, scale;
     float a[kFitDegree + 1];
-    float twoPow[kExponents];
+    float b[kExponents];
     // Roll-off in output units: the knee, 1 - knee, 1 / (e_clip - knee).
     float knee, rise, perRange;
     float top; // largest output sample
@@ -114,7 +145,8 @@ Params MakeParams(double matrixScale, double outputScale, double kneeClip, doubl
     for (int i = 0; i <= kFitDegree; ++i)
         p.a[i] = fit.a[i];
     for (int i = 0; i < kExponents; ++i)
-        p.twoPow[i] = static_cast<float>(fit.twoPow[i] * outputScale);
+        p.b[i] = fit.b[i];
+    p.scale = static_cast<float>(outputScale);
     const double knee = (3.0 - kneeClip) / 2.0;
     p.knee = static_cast<float>(knee * top);
     p.rise = static_cast<float>((1.0 - knee) * top);
@@ -143,18 +175,13 @@ inline float LinearOf(float w, const Params& p)
     const float a = std::fabs(w);
     const float x = a + p.offset;
     const auto bits = std::bit_cast<uint32_t>(x);
-    const int e = static_cast<int>(bits >> 23) - 127;
+    const int e = std::min(std::max(static_cast<int>(bits >> 23) - 127, kLowestExponent), kHighestExponent);
     const float t = 2.0f * std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u) - 3.0f;
+    static_assert(kFitDegree == 6 && kExponents == 5);
     const float m = (((((p.a[6] * t + p.a[5]) * t + p.a[4]) * t + p.a[3]) * t + p.a[2]) * t + p.a[1]) * t + p.a[0];
-    // Selected on a float compare, which the compiler turns into vector blends; an e
-    // outside -3..1 (no code triple gives one) takes the nearest constant.
-    static_assert(kFitDegree == 6 && kLowestExponent == -3 && kExponents == 5);
     const auto ef = static_cast<float>(e);
-    float s = ef >= -2.0f ? p.twoPow[1] : p.twoPow[0];
-    s = ef >= -1.0f ? p.twoPow[2] : s;
-    s = ef >= 0.0f ? p.twoPow[3] : s;
-    s = ef >= 1.0f ? p.twoPow[4] : s;
-    const float l = a < p.joint ? a * p.slope : x * x * m * s;
+    const float s = (((p.b[4] * ef + p.b[3]) * ef + p.b[2]) * ef + p.b[1]) * ef + p.b[0];
+    const float l = a < p.joint ? a * p.slope : x * x * m * (s * p.scale);
     return std::copysign(l, w);
 }
 

@@ -1,16 +1,18 @@
 // Reading a pack through a QIODevice.
 #include "DevicePackFile.h"
 
+#include "PackLayout.h"
+
 #include <QIODevice>
 
 #include <algorithm>
-#include <limits>
 
 namespace mivo {
 
 namespace {
-// The loader refuses anything longer, so reading more of a stream would gain nothing.
-constexpr qint64 kLongestPack = std::numeric_limits<int32_t>::max();
+// Sector numbers in a pack are 16-bit, so no byte past 65536 sectors is ever addressed:
+// more of a long file or an endless stream is neither read nor given room.
+constexpr qint64 kLongestPack = qint64{65536} * kSectorSize;
 } // namespace
 
 std::unique_ptr<DevicePackFile> DevicePackFile::Open(QIODevice* device)
@@ -22,10 +24,10 @@ std::unique_ptr<DevicePackFile> DevicePackFile::Open(QIODevice* device)
         // In pieces: one read of the largest size would allocate all of it up front, and a
         // sequential device may hand out less than it holds on each call.
         constexpr qint64 kPiece = 1 << 16;
-        while (file->m_bytes.size() <= kLongestPack) {
+        while (file->m_bytes.size() < kLongestPack) {
             const qsizetype before = file->m_bytes.size();
             file->m_bytes.resize(before + kPiece);
-            const qint64 got = device->read(file->m_bytes.data() + before, kPiece);
+            const qint64 got = device->read(file->m_bytes.data() + before, std::min(kPiece, kLongestPack - before));
             file->m_bytes.resize(before + std::max<qint64>(got, 0));
             if (got <= 0)
                 break;
@@ -45,7 +47,7 @@ int64_t DevicePackFile::Length()
     if (m_memory)
         return m_memory->Length();
     const qint64 size = m_device->size();
-    return size < m_base ? -1 : size - m_base;
+    return size < m_base ? -1 : std::min(size - m_base, kLongestPack);
 }
 
 int64_t DevicePackFile::Seek(int64_t offset, SeekFrom from)

@@ -227,24 +227,9 @@ TEST_F(ColourFile, FloatTiffKeepsValuesUnclipped)
     EXPECT_EQ(back.icc, std::vector<uint8_t>(profile.begin(), profile.end()));
 }
 
-std::vector<uint8_t> MakeDib(int32_t w, int32_t h)
-{
-    const int32_t stride = DibStride(w);
-    std::vector<uint8_t> dib(static_cast<size_t>(DibSize(w, h)), 0xEE);
-    WriteDibHeader(dib.data(), w, h, kDibPixelOffset, stride);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t* p = dib.data() + kDibPixelOffset + y * stride + 3 * x;
-            p[0] = static_cast<uint8_t>(40 + 3 * x);
-            p[1] = static_cast<uint8_t>(60 + 5 * y);
-            p[2] = static_cast<uint8_t>(200 - 2 * x - y);
-        }
-    return dib;
-}
-
 TEST_F(ColourFile, DisplayTiffAndJpegCarryTheSrgbProfile)
 {
-    const std::vector<uint8_t> dib = MakeDib(kW, kH);
+    const std::vector<uint8_t> dib = test::MakeGradientDib(kW, kH);
     const auto view = DibView::Of(dib.data(), static_cast<int32_t>(dib.size()));
     ASSERT_TRUE(view);
     const auto profile = SrgbProfile();

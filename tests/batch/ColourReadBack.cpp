@@ -1,8 +1,11 @@
 // libtiff, libjpeg and libpng readers that keep the depth and the tags.
 #include "ColourReadBack.h"
 
+#include "ImageReadBack.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -110,76 +113,6 @@ bool DecodeJpeg(std::FILE* f, jpeg_decompress_struct& cinfo, JpegErrors& errors,
     return true;
 }
 
-struct PngReader {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
-};
-
-bool DecodePng(std::FILE* f, PngReader& r, TaggedImage& image)
-{
-    if (setjmp(png_jmpbuf(r.png)))
-        return false;
-    png_init_io(r.png, f);
-    png_read_info(r.png, r.info);
-    png_uint_32 w = 0, h = 0;
-    int depth = 0, colour = 0;
-    png_get_IHDR(r.png, r.info, &w, &h, &depth, &colour, nullptr, nullptr, nullptr);
-    EXPECT_EQ(colour, PNG_COLOR_TYPE_RGB);
-    image.width = static_cast<int32_t>(w);
-    image.height = static_cast<int32_t>(h);
-    image.bits = depth;
-    if (depth == 16)
-        png_set_swap(r.png); // to the machine's order
-    int intent = 0;
-    if (png_get_sRGB(r.png, r.info, &intent)) {
-        image.hasSrgb = true;
-        image.srgbIntent = intent;
-    }
-    double gamma = 0;
-    if (png_get_gAMA(r.png, r.info, &gamma)) {
-        image.hasGamma = true;
-        image.gamma = gamma;
-    }
-    auto& c = image.chromaticities;
-    if (png_get_cHRM(r.png, r.info, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]))
-        image.hasChromaticities = true;
-    png_charp name = nullptr;
-    int compression = 0;
-    png_bytep profile = nullptr;
-    png_uint_32 profileSize = 0;
-    if (png_get_iCCP(r.png, r.info, &name, &compression, &profile, &profileSize) && profile)
-        image.icc.assign(profile, profile + profileSize);
-    png_textp texts = nullptr;
-    int count = 0;
-    png_get_text(r.png, r.info, &texts, &count);
-    for (int i = 0; i < count; ++i)
-        if (std::strcmp(texts[i].key, "Description") == 0)
-            image.description = texts[i].text;
-    const size_t rowBytes = png_get_rowbytes(r.png, r.info);
-    std::vector<uint8_t> row(rowBytes);
-    for (png_uint_32 y = 0; y < h; ++y) {
-        png_read_row(r.png, row.data(), nullptr);
-        for (size_t i = 0; i < static_cast<size_t>(w) * 3; ++i) {
-            if (depth == 16) {
-                uint16_t v;
-                std::memcpy(&v, row.data() + 2 * i, 2);
-                image.samples.push_back(v);
-            } else {
-                image.samples.push_back(row[i]);
-            }
-        }
-    }
-    png_read_end(r.png, r.info);
-    // cICP is not known to this libpng; look for the chunk by name.
-    png_unknown_chunkp unknown = nullptr;
-    const int unknowns = png_get_unknown_chunks(r.png, r.info, &unknown);
-    for (int i = 0; i < unknowns; ++i)
-        if (std::memcmp(unknown[i].name, "cICP", 4) == 0)
-            image.hasCicp = true;
-    return true;
-}
-
 } // namespace
 
 TaggedImage ReadTaggedJpeg(const std::string& path)
@@ -206,23 +139,32 @@ TaggedImage ReadTaggedJpeg(const std::string& path)
 TaggedImage ReadTaggedPng(const std::string& path)
 {
     TaggedImage image;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f) {
-        ADD_FAILURE() << path << ": cannot open";
-        return image;
-    }
-    PngReader r;
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    r.info = r.png ? png_create_info_struct(r.png) : nullptr;
-    if (!r.info) {
-        ADD_FAILURE() << "out of memory";
-        return image;
-    }
-    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
-    if (!DecodePng(f.get(), r, image)) {
+    const PngContents c = ReadPngContents(path);
+    if (!c.read) {
         ADD_FAILURE() << path << ": not a readable PNG";
-        return {};
+        return image;
     }
+    EXPECT_EQ(c.colourType, PNG_COLOR_TYPE_RGB);
+    EXPECT_EQ(c.warnings, std::vector<std::string>{});
+    image.width = c.width;
+    image.height = c.height;
+    image.bits = c.bitDepth;
+    const size_t n = static_cast<size_t>(c.width) * c.height * 3;
+    image.samples.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        image.samples.push_back(c.bitDepth == 16 ? c.samples[2 * i] << 8 | c.samples[2 * i + 1] : c.samples[i]);
+    image.hasSrgb = c.srgbIntent >= 0;
+    image.srgbIntent = c.srgbIntent;
+    image.hasGamma = c.gamma >= 0;
+    image.gamma = static_cast<double>(c.gamma) / 100000;
+    image.hasChromaticities = c.chromaticities.size() == 8;
+    for (size_t i = 0; image.hasChromaticities && i < 8; ++i)
+        image.chromaticities[i] = static_cast<double>(c.chromaticities[i]) / 100000;
+    image.icc = c.iccProfile;
+    for (const auto& [keyword, text] : c.texts)
+        if (keyword == "Description")
+            image.description = text;
+    image.hasCicp = std::find(c.otherChunks.begin(), c.otherChunks.end(), "cICP") != c.otherChunks.end();
     return image;
 }
 

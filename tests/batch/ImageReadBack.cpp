@@ -1,6 +1,9 @@
 // Reading PNG, TIFF and JPEG files back for the tests.
 #include "ImageReadBack.h"
 
+#include "ColourReadBack.h"
+#include "DibImage.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -91,6 +94,7 @@ bool ReadPngInto(png_structp png, png_infop info, png_infop endInfo, FILE* file,
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_init_io(png, file);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
     png_read_info(png, info);
     c.width = static_cast<int32_t>(png_get_image_width(png, info));
     c.height = static_cast<int32_t>(png_get_image_height(png, info));
@@ -125,6 +129,10 @@ bool ReadPngInto(png_structp png, png_infop info, png_infop endInfo, FILE* file,
     for (int i = 0; i < count; ++i)
         c.texts.emplace_back(text[i].key, std::string(text[i].text, text[i].itxt_length ? text[i].itxt_length
                                                                                         : text[i].text_length));
+    png_unknown_chunkp unknown = nullptr;
+    const int unknowns = png_get_unknown_chunks(png, info, &unknown);
+    for (int i = 0; i < unknowns; ++i)
+        c.otherChunks.emplace_back(reinterpret_cast<const char*>(unknown[i].name), 4);
     return true;
 }
 
@@ -182,58 +190,15 @@ RgbImage ReadTiff(const std::string& path)
     return image;
 }
 
-namespace {
-
-struct JpegErrors {
-    jpeg_error_mgr mgr{};
-    std::jmp_buf jump{};
-};
-
-void JpegErrorExit(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
-}
-
-bool DecodeJpeg(std::FILE* f, jpeg_decompress_struct& cinfo, JpegErrors& errors, RgbImage& image)
-{
-    if (setjmp(errors.jump))
-        return false;
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, f);
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    image.width = static_cast<int32_t>(cinfo.output_width);
-    image.height = static_cast<int32_t>(cinfo.output_height);
-    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = image.rgb.data() + static_cast<size_t>(cinfo.output_scanline) * image.width * 3;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    return true;
-}
-
-} // namespace
-
 RgbImage ReadJpeg(const std::string& path)
 {
+    const TaggedImage t = ReadTaggedJpeg(path);
     RgbImage image;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f) {
-        ADD_FAILURE() << path << ": cannot open";
-        return image;
-    }
-    jpeg_decompress_struct cinfo{};
-    JpegErrors errors;
-    cinfo.err = jpeg_std_error(&errors.mgr);
-    errors.mgr.error_exit = JpegErrorExit;
-    const bool ok = DecodeJpeg(f.get(), cinfo, errors, image);
-    jpeg_destroy_decompress(&cinfo);
-    if (!ok) {
-        ADD_FAILURE() << path << ": not a readable JPEG";
-        return {};
-    }
+    image.width = t.width;
+    image.height = t.height;
+    image.rgb.reserve(t.samples.size());
+    for (double v : t.samples)
+        image.rgb.push_back(static_cast<uint8_t>(v));
     return image;
 }
 
@@ -251,6 +216,21 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> MakeGradientDib(int32_t w, int32_t h)
+{
+    const int32_t stride = DibStride(w);
+    std::vector<uint8_t> dib(static_cast<size_t>(DibSize(w, h)), 0xEE);
+    WriteDibHeader(dib.data(), w, h, kDibPixelOffset, stride);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t* p = dib.data() + kDibPixelOffset + y * stride + 3 * x;
+            p[0] = static_cast<uint8_t>(40 + 3 * x);
+            p[1] = static_cast<uint8_t>(60 + 5 * y);
+            p[2] = static_cast<uint8_t>(200 - 2 * x - y);
+        }
+    return dib;
 }
 
 } // namespace mivo::test

@@ -45,6 +45,7 @@ struct PngContents {
     std::string iccName;
     std::vector<uint8_t> iccProfile;
     std::vector<std::pair<std::string, std::string>> texts; // keyword, text (tEXt, iTXt)
+    std::vector<std::string> otherChunks; // ancillary chunks this libpng does not know (cICP)
 };
 PngContents ReadPngContents(const std::string& path);
 
@@ -52,5 +53,9 @@ PngContents ReadPngContents(const std::string& path);
 double MeanAbsoluteDifference(const RgbImage& a, const RgbImage& b);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+
+// A smooth DibImage (so that JPEG stays close) whose every row and column differs, and
+// whose padding bytes are junk that no writer may pass on.
+std::vector<uint8_t> MakeGradientDib(int32_t w, int32_t h);
 
 } // namespace mivo::test

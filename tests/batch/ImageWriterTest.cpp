@@ -5,6 +5,7 @@
 #include "ImageFormat.h"
 #include "ImageReadBack.h"
 #include "OutputFile.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,43 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "mivo-writer-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(m_dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    fs::path m_dir;
-};
-
-// A smooth picture (so that JPEG stays close) whose every row and column differs, and
-// whose padding bytes are junk that no writer may pass on.
-std::vector<uint8_t> MakeDib(int32_t w, int32_t h)
-{
-    const int32_t stride = DibStride(w);
-    std::vector<uint8_t> dib(static_cast<size_t>(DibSize(w, h)), 0xEE);
-    WriteDibHeader(dib.data(), w, h, kDibPixelOffset, stride);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t* p = dib.data() + kDibPixelOffset + y * stride + 3 * x;
-            p[0] = static_cast<uint8_t>(40 + 3 * x);
-            p[1] = static_cast<uint8_t>(60 + 5 * y);
-            p[2] = static_cast<uint8_t>(200 - 2 * x - y);
-        }
-    return dib;
-}
+using test::TempFolder;
 
 using WriterCase = std::tuple<ImageFormat, int32_t>;
 
@@ -68,7 +33,7 @@ TEST_P(Writer, CarriesTheDisplayedPixels)
 {
     const auto [format, width] = GetParam();
     constexpr int32_t kHeight = 23;
-    const std::vector<uint8_t> dib = MakeDib(width, kHeight);
+    const std::vector<uint8_t> dib = test::MakeGradientDib(width, kHeight);
     const std::string path = Path("out" + std::string(FormatExtension(format)));
     FileError error;
     auto out = OutputFile::Create(path, error);

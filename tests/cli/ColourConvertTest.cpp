@@ -215,12 +215,7 @@ TEST_P(ColourRefused, IsAUsageErrorThatWritesNothing)
 {
     std::vector<std::string> args = GetParam().args;
     args.push_back(Pack(1, 0));
-    const RunResult r = Run(args);
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string("mivo-convert: ") + GetParam().complaint +
-                         "\nTry 'mivo-convert --help' for more information.\n");
-    EXPECT_EQ(Entries(), std::vector<std::string>{});
+    ExpectUsageError(args, GetParam().complaint);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -139,12 +139,7 @@ class Usage : public ConvertTest, public ::testing::WithParamInterface<UsageCase
 
 TEST_P(Usage, ErrorExitsWithTwoAndAHint)
 {
-    const RunResult r = Run(GetParam().args);
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string("mivo-convert: ") + GetParam().complaint +
-                         "\nTry 'mivo-convert --help' for more information.\n");
-    EXPECT_EQ(Entries(), std::vector<std::string>{});
+    ExpectUsageError(GetParam().args, GetParam().complaint);
 }
 
 INSTANTIATE_TEST_SUITE_P(

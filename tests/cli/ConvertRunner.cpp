@@ -118,6 +118,15 @@ std::string ConvertTest::Pack(int level, int orientation)
     return std::string(MIVO_TEST_PACKS) + "/L" + std::to_string(level) + "O" + std::to_string(orientation) + ".pcd";
 }
 
+void ConvertTest::ExpectUsageError(const std::vector<std::string>& args, const std::string& complaint) const
+{
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "mivo-convert: " + complaint + "\nTry 'mivo-convert --help' for more information.\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
 std::vector<std::string> ConvertTest::Entries(const std::string& folder) const
 {
     std::vector<std::string> names;

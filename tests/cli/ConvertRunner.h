@@ -74,6 +74,9 @@ protected:
     // Names of the folder's entries, sorted ("" folder: the test's own).
     std::vector<std::string> Entries(const std::string& folder = "") const;
     void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    // Runs args and expects a usage error: exit 2, the complaint and the hint on stderr,
+    // nothing on stdout, nothing written.
+    void ExpectUsageError(const std::vector<std::string>& args, const std::string& complaint) const;
 
     std::filesystem::path m_dir;
 };

@@ -101,17 +101,21 @@ INSTANTIATE_TEST_SUITE_P(Packs, PluginReadsEveryLevel,
                          [](const testing::TestParamInfo<LevelCase>& p) { return p.param.name; });
 
 // A device that cannot seek, as a pipe or a network reply: the plugin reads it whole.
+// endless: zeros follow the bytes for ever, as from a broken producer.
 class SequentialBuffer final : public QIODevice {
 public:
-    explicit SequentialBuffer(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    explicit SequentialBuffer(QByteArray bytes, bool endless = false) : m_bytes(std::move(bytes)), m_endless(endless) {}
     bool isSequential() const override { return true; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
         // Small pieces, as a pipe hands them out.
-        const qint64 n = std::min({maxSize, m_bytes.size() - m_pos, qint64{4096}});
-        std::memcpy(data, m_bytes.constData() + m_pos, static_cast<size_t>(n));
+        const qint64 left = std::max<qint64>(0, m_bytes.size() - m_pos);
+        const qint64 n = std::min({maxSize, m_endless ? qint64{4096} : left, qint64{4096}});
+        const qint64 copied = std::min(n, left);
+        std::memcpy(data, m_bytes.constData() + m_pos, static_cast<size_t>(copied));
+        std::memset(data + copied, 0, static_cast<size_t>(n - copied));
         m_pos += n;
         return n;
     }
@@ -119,6 +123,7 @@ protected:
 
 private:
     QByteArray m_bytes;
+    bool m_endless;
     qint64 m_pos = 0;
 };
 
@@ -135,6 +140,15 @@ TEST(PluginDevices, SequentialAndOffsetDevicesReadLikeFiles)
     const QImage piped = fromPipe.read();
     ASSERT_EQ(piped.size(), QSize(expected.width, expected.height)) << fromPipe.errorString().toStdString();
     EXPECT_EQ(PixelsDiffering(piped, expected), 0);
+
+    // No pack addresses more than 65536 sectors, so an endless stream is read that far.
+    SequentialBuffer endless(bytes, true);
+    ASSERT_TRUE(endless.open(QIODevice::ReadOnly));
+    QImageReader fromEndless(&endless);
+    ASSERT_TRUE(fromEndless.jumpToImage(3));
+    const QImage tail = fromEndless.read();
+    ASSERT_EQ(tail.size(), QSize(expected.width, expected.height)) << fromEndless.errorString().toStdString();
+    EXPECT_EQ(PixelsDiffering(tail, expected), 0);
 
     // A pack embedded in a larger stream, starting where the device stands.
     QByteArray embedded = QByteArray(5000, 'x') + bytes;
