@@ -10,10 +10,12 @@
 #include <QFileIconProvider>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace mivo {
@@ -24,7 +26,8 @@ constexpr int kInitialTrimLevel = 8;
 constexpr int kMinTrimLevel = 0;
 constexpr int kMaxTrimLevel = 32;
 constexpr int kCountTextLimit = 64;
-// The path fields take paths of any length the system accepts.
+constexpr int kInputTextLimit = 260;
+// Dest takes a path of any length the system accepts.
 constexpr int kNoLimit = -1;
 
 struct DluRect {
@@ -148,6 +151,9 @@ void CAutoConvDlg::CreateControls()
         t->setDragEnabled(false);
         t->setSelectionMode(QAbstractItemView::SingleSelection);
         t->setUniformRowHeights(true);
+        // Names are shown whole: the column grows with them and the tree scrolls sideways.
+        t->header()->setStretchLastSection(false);
+        t->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         t->setFocusPolicy(Qt::ClickFocus);
         place(t, id, name, rect);
         return t;
@@ -185,6 +191,9 @@ void CAutoConvDlg::CreateControls()
     m_wndFileList->setWrapping(true);
     m_wndFileList->setResizeMode(QListView::Adjust);
     m_wndFileList->setUniformItemSizes(true);
+    // Small icons, as the trees have; a list view's own default is larger.
+    const int smallIcon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    m_wndFileList->setIconSize(QSize(smallIcon, smallIcon));
     m_wndFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_wndFileList->setFocusPolicy(Qt::ClickFocus);
     place(m_wndFileList, IDC_FILE_LIST, QStringLiteral("Source File"), {109, 9, 143, 187});
@@ -212,8 +221,9 @@ void CAutoConvDlg::CreateControls()
 void CAutoConvDlg::DoDataExchange(CDataExchange& dx)
 {
     DDX_Text(dx, m_wndDest, m_strDest, kNoLimit);
-    DDX_Text(dx, m_wndInput, m_strInput, kNoLimit);
-    DDX_Text(dx, m_wndOutput, m_strOutput, kNoLimit);
+    // A run empties Input and Output at its end, so their limits never meet a path.
+    DDX_Text(dx, m_wndInput, m_strInput, kInputTextLimit);
+    DDX_Text(dx, m_wndOutput, m_strOutput, kCountTextLimit);
     DDX_Text(dx, m_wndSelect, m_strSelect, kCountTextLimit);
     DDX_Check(dx, m_wndErrorSkip, m_bErrorSkip);
     DDX_Text(dx, m_wndOutCount, m_strOutCount, kCountTextLimit);
