@@ -684,14 +684,7 @@ public:
 
     int64_t Length() override { return static_cast<int64_t>(m_file.size); }
 
-    int64_t Seek(int64_t offset, SeekFrom from) override
-    {
-        const int64_t base = from == SeekFrom::Start ? 0 : m_pos;
-        if (offset < -base)
-            return -1;
-        m_pos = base + offset;
-        return m_pos;
-    }
+    int64_t Seek(int64_t offset, SeekFrom from) override { return SeekPosition(m_pos, offset, from); }
 
     int64_t Read(uint8_t* dest, int64_t count) override
     {
