@@ -24,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 
@@ -683,14 +684,7 @@ public:
 
     int64_t Length() override { return static_cast<int64_t>(m_file.size); }
 
-    int64_t Seek(int64_t offset, SeekFrom from) override
-    {
-        const int64_t base = from == SeekFrom::Start ? 0 : m_pos;
-        if (offset < -base)
-            return -1;
-        m_pos = base + offset;
-        return m_pos;
-    }
+    int64_t Seek(int64_t offset, SeekFrom from) override { return SeekPosition(m_pos, offset, from); }
 
     int64_t Read(uint8_t* dest, int64_t count) override
     {
@@ -709,13 +703,26 @@ public:
 private:
     int64_t CookedOffset(int64_t pos) const { return static_cast<int64_t>(m_file.firstSector) * kUserBytes + pos; }
 
-    // Reads whole frames, a run at a time, and keeps the last run for the next small read.
+    // Whole sectors go straight from the frames into dest with one preadv for many
+    // frames, the header and trailer of each into scratch. The rest is read a run of
+    // frames at a time, and the last run is kept for the next small read.
     bool ReadFramed(uint8_t* dest, int64_t n)
     {
         int64_t pos = m_pos;
         while (n > 0) {
             const int64_t sector = pos / kUserBytes;
-            if (sector < m_runFirst || sector >= m_runFirst + m_runCount) {
+            const int64_t within = pos % kUserBytes;
+            const bool cached = sector >= m_runFirst && sector < m_runFirst + m_runCount;
+            if (within == 0 && n >= kUserBytes && !cached) {
+                const int64_t done = ReadWholeSectors(dest, sector, n / kUserBytes);
+                if (done <= 0)
+                    return false;
+                dest += done * kUserBytes;
+                pos += done * kUserBytes;
+                n -= done * kUserBytes;
+                continue;
+            }
+            if (!cached) {
                 const int64_t fileSectors = (Length() + kUserBytes - 1) / kUserBytes;
                 const int64_t count = std::min<int64_t>(kRunSectors, fileSectors - sector);
                 m_run.resize(static_cast<size_t>(kRunSectors * m_layout.frameBytes));
@@ -727,7 +734,6 @@ private:
                 m_runFirst = sector;
                 m_runCount = count;
             }
-            const int64_t within = pos % kUserBytes;
             const int64_t take = std::min(n, kUserBytes - within);
             const uint8_t* frame = m_run.data() + (sector - m_runFirst) * m_layout.frameBytes;
             std::memcpy(dest, frame + m_layout.dataOffset + within, static_cast<size_t>(take));
@@ -737,6 +743,35 @@ private:
         }
         return true;
     }
+
+    // Returns how many whole sectors arrived in dest (at least one), or 0 on an error.
+    int64_t ReadWholeSectors(uint8_t* dest, int64_t sector, int64_t count)
+    {
+        count = std::min<int64_t>(count, kIovSectors);
+        const size_t trailer = static_cast<size_t>(m_layout.frameBytes - m_layout.dataOffset - kUserBytes);
+        std::array<iovec, 3 * kIovSectors> iov{};
+        for (int64_t i = 0; i < count; ++i) {
+            iov[static_cast<size_t>(3 * i)] = {m_head.data(), static_cast<size_t>(m_layout.dataOffset)};
+            iov[static_cast<size_t>(3 * i + 1)] = {dest + i * kUserBytes, static_cast<size_t>(kUserBytes)};
+            iov[static_cast<size_t>(3 * i + 2)] = {m_tail.data(), trailer};
+        }
+        const int64_t at = (static_cast<int64_t>(m_file.firstSector) + sector) * m_layout.frameBytes;
+        ssize_t r = 0;
+        do {
+            r = ::preadv(m_fd, iov.data(), static_cast<int>(3 * count), at);
+        } while (r < 0 && errno == EINTR);
+        if (r <= 0)
+            return 0;
+        // A frame counts once its data is in; a short read ends at a frame's trailer at best.
+        const int64_t frames = r / m_layout.frameBytes;
+        const bool dataOfNext = r % m_layout.frameBytes >= m_layout.dataOffset + kUserBytes;
+        const int64_t done = frames + (dataOfNext ? 1 : 0);
+        return done;
+    }
+
+    static constexpr int64_t kIovSectors = 128; // 384 pieces, within IOV_MAX
+    std::array<uint8_t, 24> m_head{};
+    std::array<uint8_t, 288> m_tail{};
 
     static constexpr int64_t kRunSectors = 64;
 

@@ -109,13 +109,17 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
         result.notice = std::string("asked for ") + LevelName(settings.level.level) + ", the pack offers " +
                         LevelName(level) + " at most: converting at " + LevelName(level);
 
-    // Made before decoding, so that an output that cannot be written costs no decode.
     FileError fileError;
-    std::unique_ptr<OutputFile> out = OutputFile::Create(outputPath, fileError, settings.existing);
-    if (!out)
+    std::unique_ptr<OutputFile> out;
+    const auto createOutput = [&]() {
+        out = OutputFile::Create(outputPath, fileError, settings.existing);
+        if (out && !settings.syncFolder)
+            out->SkipFolderSync();
+        return out != nullptr;
+    };
+    // Made before decoding, so that an output that cannot be written costs no decode.
+    if (!settings.beforeOutput && !createOutput())
         return WriteFailure(outputPath, fileError);
-    if (!settings.syncFolder)
-        out->SkipFolderSync();
 
     m_state.m_nLevel = level;
     CollectingReporter reporter;
@@ -181,6 +185,11 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
                    nullptr};
         if (crop)
             picture.rows = picture.rows.Cropped(crop->left, crop->top, crop->width, crop->height);
+    }
+    if (settings.beforeOutput) {
+        settings.beforeOutput();
+        if (!createOutput())
+            return WriteFailure(outputPath, fileError);
     }
     if (!WriteImage(*out, settings.format, picture, settings.write, m_rows, fileError)) {
         ConvertResult failed = WriteFailure(outputPath, fileError);

@@ -11,6 +11,7 @@
 #include "PackFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct ConvertSettings {
     // false: each output's folder is left for the caller to sync once (SyncOutputFolder)
     // after a run that writes many files into it.
     bool syncFolder = true;
+    // Called once the picture is ready to be written, before its output file is made; a
+    // caller that shows the output path at that moment sets it, and the output is then
+    // made only after the decode and the trim.
+    std::function<void()> beforeOutput;
 
     // Colour of the output: the display bitmap, or the float stage's roll-off or linear.
     ColourMode colour = ColourMode::Display;

@@ -17,11 +17,7 @@ int64_t MemoryPackFile::Length()
 
 int64_t MemoryPackFile::Seek(int64_t offset, SeekFrom from)
 {
-    const int64_t base = from == SeekFrom::Start ? 0 : m_pos;
-    if (offset < -base)
-        return -1;
-    m_pos = base + offset; // past the end is allowed, as for a disk file
-    return m_pos;
+    return SeekPosition(m_pos, offset, from);
 }
 
 int64_t MemoryPackFile::Read(uint8_t* dest, int64_t count)

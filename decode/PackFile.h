@@ -11,6 +11,18 @@ namespace mivo {
 
 enum class SeekFrom { Start, Current };
 
+// The seek of a file that keeps its own position: from the start or from pos, never
+// before the start; past the end is allowed, as for a disk file. Returns the new
+// position, or -1 with pos unchanged.
+inline int64_t SeekPosition(int64_t& pos, int64_t offset, SeekFrom from)
+{
+    const int64_t base = from == SeekFrom::Start ? 0 : pos;
+    if (offset < -base || offset > INT64_MAX - base)
+        return -1;
+    pos = base + offset;
+    return pos;
+}
+
 class PackFile {
 public:
     virtual ~PackFile() = default;

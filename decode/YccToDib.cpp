@@ -41,20 +41,12 @@ void AverageRows(const uint8_t* a, const uint8_t* b, int32_t n, uint8_t* out)
         out[x] = static_cast<uint8_t>((a[x] + b[x]) >> 1);
 }
 
-struct RowTarget {
-    uint8_t* first; // bitmap position of stored column 0
-    ptrdiff_t step; // bytes from one stored column to the next
-};
-
-// Copies converted pixels of a stored row to a bitmap row that runs the other way.
-void CopyReversed(const uint8_t* bgr, int32_t n, uint8_t* lastFirst)
+// A row of samples the other way round, for a bitmap row that runs right to left.
+MIVO_VECTOR_CLONES
+void ReverseRow(const uint8_t* in, int32_t n, uint8_t* out)
 {
-    uint8_t* dst = lastFirst;
-    for (int32_t x = 0; x < n; ++x, dst -= 3, bgr += 3) {
-        dst[0] = bgr[0];
-        dst[1] = bgr[1];
-        dst[2] = bgr[2];
-    }
+    for (int32_t x = 0; x < n; ++x)
+        out[x] = in[n - 1 - x];
 }
 
 // Source rows in pairs: row i at base + (i / 2) x pairStride + (i % 2) x second. Luma
@@ -245,30 +237,31 @@ bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientat
     WriteDibHeader(dib, width, height, pixelOffset, stride);
     uint8_t* pixels = dib + pixelOffset;
 
-    // Where stored row y lands, for the upright codes 0 and 2 (r = 0 is the bottom row).
-    auto target = [&](int32_t y) -> RowTarget {
-        if (orientation == 0)
-            return {pixels + static_cast<ptrdiff_t>(sh - 1 - y) * stride, 3};
-        return {pixels + static_cast<ptrdiff_t>(y) * stride + 3 * static_cast<ptrdiff_t>(sw - 1), -3};
+    // The bitmap row of stored row y, for the upright codes 0 and 2 (r = 0 is the bottom).
+    auto target = [&](int32_t y) {
+        return pixels + static_cast<ptrdiff_t>(orientation == 0 ? sh - 1 - y : y) * stride;
     };
 
     if (turned) {
         ConvertTurned(planes, sw, sh, orientation, pixels, stride);
         return true;
     }
-    // Code 2 converts a row beside the bitmap, then reverses it.
+    // Code 2 runs each bitmap row from the stored row's right end: its samples are
+    // turned round first, which is cheaper than turning round pixels of three bytes.
     const ptrdiff_t rowBytes = 3 * static_cast<ptrdiff_t>(sw);
-    std::unique_ptr<uint8_t[]> scratch;
+    std::unique_ptr<uint8_t[]> reversed;
     if (orientation == 2)
-        scratch = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(rowBytes));
+        reversed = std::make_unique_for_overwrite<uint8_t[]>(3 * static_cast<size_t>(sw));
     auto convertRow = [&](const uint8_t* luma, const uint8_t* c1, const uint8_t* c2, int32_t y) {
-        const RowTarget t = target(y);
         if (orientation == 0) {
-            ConvertPixelRow(luma, c1, c2, sw, t.first);
-        } else {
-            ConvertPixelRow(luma, c1, c2, sw, scratch.get());
-            CopyReversed(scratch.get(), sw, t.first);
+            ConvertPixelRow(luma, c1, c2, sw, target(y));
+            return;
         }
+        uint8_t* r = reversed.get();
+        ReverseRow(luma, sw, r);
+        ReverseRow(c1, sw, r + sw);
+        ReverseRow(c2, sw, r + 2 * static_cast<ptrdiff_t>(sw));
+        ConvertPixelRow(r, r + sw, r + 2 * static_cast<ptrdiff_t>(sw), sw, target(y));
     };
 
     // Doubled chroma: per component the current group's row and the one below it, and

@@ -1,7 +1,7 @@
 // The float conversion: chroma doubled in quarter codes (exact, so no truncation unless
 // asked), R'G'B' from the published matrix, then per channel either the inverse
-// transfer (a table with linear interpolation) or the display roll-off (a cubic), and
-// quantisation. Rows go through in chunks of planar floats, which vectorise well.
+// transfer (polynomial fits) or the display roll-off (a cubic), and quantisation, in one
+// branch-free pass over chunks of a row, which vectorises well.
 #include "YccToRgb.h"
 
 #include "YccPlanes.h"

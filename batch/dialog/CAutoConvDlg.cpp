@@ -10,10 +10,14 @@
 #include <QFileIconProvider>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace mivo {
@@ -24,7 +28,8 @@ constexpr int kInitialTrimLevel = 8;
 constexpr int kMinTrimLevel = 0;
 constexpr int kMaxTrimLevel = 32;
 constexpr int kCountTextLimit = 64;
-// The path fields take paths of any length the system accepts.
+constexpr int kInputTextLimit = 260;
+// Dest takes a path of any length the system accepts.
 constexpr int kNoLimit = -1;
 
 struct DluRect {
@@ -58,12 +63,54 @@ QString Id(int id)
     return QString::number(id);
 }
 
+// The style's own branch indicators, with dotted lines joining every item to its parent
+// and its siblings, top level included.
+class TreeLinesStyle final : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_IndicatorBranch) {
+            const QRect& r = option->rect;
+            const int midX = r.x() + r.width() / 2;
+            const int midY = r.y() + r.height() / 2;
+            // Lines stop short of an expand button.
+            const int gap = option->state & State_Children ? 5 : 0;
+            const QBrush dots(option->palette.dark().color(), Qt::Dense4Pattern);
+            if (option->state & State_Item) {
+                if (option->direction == Qt::RightToLeft)
+                    painter->fillRect(r.left(), midY, midX - gap - r.left(), 1, dots);
+                else
+                    painter->fillRect(midX + gap, midY, r.right() - midX - gap + 1, 1, dots);
+            }
+            if (option->state & State_Sibling)
+                painter->fillRect(midX, midY + gap, 1, r.bottom() - midY - gap + 1, dots);
+            if (option->state & (State_Open | State_Children | State_Item | State_Sibling))
+                painter->fillRect(midX, r.y(), 1, midY - gap - r.y(), dots);
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+// A folder shows its open icon while it is selected.
+QIcon FolderIcon(const QIcon& closed)
+{
+    const QIcon open =
+        QIcon::fromTheme(QStringLiteral("folder-open"), QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon));
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32}) {
+        icon.addPixmap(closed.pixmap(size), QIcon::Normal);
+        icon.addPixmap(open.pixmap(size), QIcon::Selected);
+    }
+    return icon;
+}
+
 } // namespace
 
 QIcon ItemIcon(ItemKind kind)
 {
     static const QFileIconProvider provider;
-    static const QIcon folder = provider.icon(QAbstractFileIconProvider::Folder);
+    static const QIcon folder = FolderIcon(provider.icon(QAbstractFileIconProvider::Folder));
     static const QIcon drive = provider.icon(QAbstractFileIconProvider::Drive);
     static const QIcon optical = QIcon::fromTheme(QStringLiteral("media-optical"), drive);
     static const QIcon file = provider.icon(QAbstractFileIconProvider::File);
@@ -141,6 +188,8 @@ void CAutoConvDlg::CreateControls()
         place(c, id, text, rect);
         return c;
     };
+    auto* treeStyle = new TreeLinesStyle;
+    treeStyle->setParent(this);
     auto folderTree = [&](int id, const QString& name, const DluRect& rect) {
         auto* t = new QTreeWidget(this);
         t->setHeaderHidden(true);
@@ -148,7 +197,11 @@ void CAutoConvDlg::CreateControls()
         t->setDragEnabled(false);
         t->setSelectionMode(QAbstractItemView::SingleSelection);
         t->setUniformRowHeights(true);
+        // Names are shown whole: the column grows with them and the tree scrolls sideways.
+        t->header()->setStretchLastSection(false);
+        t->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         t->setFocusPolicy(Qt::ClickFocus);
+        t->setStyle(treeStyle);
         place(t, id, name, rect);
         return t;
     };
@@ -185,6 +238,9 @@ void CAutoConvDlg::CreateControls()
     m_wndFileList->setWrapping(true);
     m_wndFileList->setResizeMode(QListView::Adjust);
     m_wndFileList->setUniformItemSizes(true);
+    // Small icons, as the trees have; a list view's own default is larger.
+    const int smallIcon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    m_wndFileList->setIconSize(QSize(smallIcon, smallIcon));
     m_wndFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_wndFileList->setFocusPolicy(Qt::ClickFocus);
     place(m_wndFileList, IDC_FILE_LIST, QStringLiteral("Source File"), {109, 9, 143, 187});
@@ -212,8 +268,9 @@ void CAutoConvDlg::CreateControls()
 void CAutoConvDlg::DoDataExchange(CDataExchange& dx)
 {
     DDX_Text(dx, m_wndDest, m_strDest, kNoLimit);
-    DDX_Text(dx, m_wndInput, m_strInput, kNoLimit);
-    DDX_Text(dx, m_wndOutput, m_strOutput, kNoLimit);
+    // A run empties Input and Output at its end, so their limits never meet a path.
+    DDX_Text(dx, m_wndInput, m_strInput, kInputTextLimit);
+    DDX_Text(dx, m_wndOutput, m_strOutput, kCountTextLimit);
     DDX_Text(dx, m_wndSelect, m_strSelect, kCountTextLimit);
     DDX_Check(dx, m_wndErrorSkip, m_bErrorSkip);
     DDX_Text(dx, m_wndOutCount, m_strOutCount, kCountTextLimit);

@@ -93,6 +93,12 @@ void CAutoConvDlg::ConvertFiles(const std::vector<std::string>& paths)
     settings.existing = ExistingOutput::Replace;
     // Every output goes into one folder: it is synced once, when the run ends.
     settings.syncFolder = false;
+    std::string outputPath;
+    // The output path shows once the picture is ready, before its file is made.
+    settings.beforeOutput = [this, &outputPath]() {
+        m_strOutput = Shown(outputPath);
+        UpdateStatus();
+    };
     {
         const CWaitCursor wait;
         // The run's pack and picture buffers, reused from pack to pack, gone at its end.
@@ -106,14 +112,13 @@ void CAutoConvDlg::ConvertFiles(const std::vector<std::string>& paths)
             m_strInCount = QString::asprintf("%i Files Input", m_nInputIndex);
             UpdateStatus();
 
-            const std::string outputPath = OutputPath(dest, m_szTitle);
+            outputPath = OutputPath(dest, m_szTitle);
             const ConvertResult result = converter.Convert(path, outputPath, settings);
             if (result.outcome == ConvertResult::Outcome::Written) {
-                // Counted once the file is complete in its place.
+                // Counted once the file is complete in its place; it shows with the next
+                // update, so a file still costs two repaints.
                 ++m_nOutputCount;
                 m_strOutCount = QString::asprintf("%i Files Output", m_nOutputCount);
-                m_strOutput = Shown(outputPath);
-                UpdateStatus();
                 continue;
             }
             if (result.outcome == ConvertResult::Outcome::NoContent)

@@ -232,7 +232,9 @@ TEST_P(DiscKinds, SeeksAndReadsAsAMemoryFile)
         {false, SeekFrom::Start, 100},           {true, SeekFrom::Start, -1},
         {true, SeekFrom::Current, size},         {false, SeekFrom::Start, 10},
         {true, SeekFrom::Start, 3},              {false, SeekFrom::Start, 0},
-        {false, SeekFrom::Start, size},
+        {false, SeekFrom::Start, size},          {true, SeekFrom::Start, 0},
+        {false, SeekFrom::Start, size + 1},      {true, SeekFrom::Start, 4096},
+        {false, SeekFrom::Start, 6144},          {false, SeekFrom::Start, 1},
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE("step " + std::to_string(i));
@@ -280,18 +282,28 @@ TEST(DiscImage, FilesReadAtOnceFromSeveralThreads)
 TEST(DiscImage, ReadOfAnImageCutShortAfterOpeningIsAnError)
 {
     const Disc& disc = TheDisc();
-    const fs::path path = disc.dir / "shrinks.iso";
-    WriteBytes(path, disc.cooked);
-    std::string error;
-    const auto image = DiscImage::Open(path.string(), error);
-    ASSERT_TRUE(image) << error;
-    const DiscFile& last = *std::max_element(image->Files().begin(), image->Files().end(),
-                                             [](const DiscFile& a, const DiscFile& b) { return a.size < b.size; });
-    fs::resize_file(path, static_cast<uintmax_t>(last.firstSector) * kUserBytes + 1000);
-    const auto file = image->OpenFile(last);
-    std::vector<uint8_t> buffer(static_cast<size_t>(last.size));
-    EXPECT_EQ(file->Seek(100, SeekFrom::Start), 100);
-    EXPECT_EQ(file->Read(buffer.data(), static_cast<int64_t>(buffer.size())), -1);
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "cooked");
+        const fs::path path = disc.dir / (raw ? "shrinks.bin" : "shrinks.iso");
+        WriteBytes(path, raw ? WrapSectors(disc.cooked) : disc.cooked);
+        std::string error;
+        const auto image = DiscImage::Open(path.string(), error);
+        ASSERT_TRUE(image) << error;
+        const DiscFile& last = *std::max_element(image->Files().begin(), image->Files().end(),
+                                                 [](const DiscFile& a, const DiscFile& b) { return a.size < b.size; });
+        // Cut in the middle of the file's third sector, and again with a few frames left.
+        const int64_t frame = raw ? kRawBytes : kUserBytes;
+        fs::resize_file(path, static_cast<uintmax_t>((last.firstSector + 2) * frame + 1000));
+        const auto file = image->OpenFile(last);
+        std::vector<uint8_t> buffer(static_cast<size_t>(last.size));
+        EXPECT_EQ(file->Seek(100, SeekFrom::Start), 100);
+        EXPECT_EQ(file->Read(buffer.data(), static_cast<int64_t>(buffer.size())), -1);
+        EXPECT_EQ(file->Seek(0, SeekFrom::Start), 0);
+        EXPECT_EQ(file->Read(buffer.data(), static_cast<int64_t>(buffer.size())), -1);
+        EXPECT_EQ(file->Seek(0, SeekFrom::Start), 0);
+        EXPECT_EQ(file->Read(buffer.data(), 2 * kUserBytes), 2 * kUserBytes);
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 2 * kUserBytes, disc.files.at(last.path).begin()));
+    }
 }
 
 // With Rock Ridge the disc's own names count, as a mounted disc shows them; links are not

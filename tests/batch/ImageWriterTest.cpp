@@ -5,6 +5,7 @@
 #include "ImageFormat.h"
 #include "ImageReadBack.h"
 #include "OutputFile.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,26 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "mivo-writer-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(m_dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    fs::path m_dir;
-};
+using test::TempFolder;
 
 using WriterCase = std::tuple<ImageFormat, int32_t>;
 

@@ -6,6 +6,7 @@
 #include "ImageReadBack.h"
 #include "OutputFile.h"
 #include "PngWriter.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,28 +15,17 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <filesystem>
 #include <random>
 
 namespace mivo {
 namespace {
 
-namespace fs = std::filesystem;
-
-class PngFolder : public ::testing::Test {
+class PngFolder : public test::TempFolder {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "mivo-png-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     // Writes and commits; the contents as libpng reads them.
     test::PngContents Write(const PngSource& source, const PngSettings& settings)
     {
-        const std::string path = (m_dir / "out.png").string();
+        const std::string path = Path("out.png");
         FileError error;
         auto out = OutputFile::Create(path, error);
         EXPECT_TRUE(out) << error.Describe();
@@ -46,7 +36,6 @@ protected:
         EXPECT_TRUE(out->Commit(error)) << error.Describe();
         return test::ReadPngContents(path);
     }
-    fs::path m_dir;
 };
 
 // Bands that make deflate use each kind of block: noise (stored), flat runs (long
@@ -196,7 +185,7 @@ TEST(PngChunks, RefuseWhatPngForbids)
 TEST_F(PngFolder, RefusesMalformedSourcesAndChunks)
 {
     const Picture p = MakePicture(PngPixels::Rgb8, 4, 4);
-    const std::string path = (m_dir / "bad.png").string();
+    const std::string path = Path("bad.png");
     FileError error;
     auto out = OutputFile::Create(path, error);
     ASSERT_TRUE(out);

@@ -72,7 +72,7 @@ double Reference(double y, double c1, double c2, int channel)
     return ycc::LinearFromVideo(channel == 0 ? v.r : channel == 1 ? v.g : v.b);
 }
 
-TEST(FloatTransfer, TableStaysWithinAQuarterOfASixteenBitCode)
+TEST(FloatTransfer, FitStaysWithinAQuarterOfASixteenBitCode)
 {
     double worst = 0;
     double worstRelative = 0;
@@ -111,7 +111,7 @@ TEST(FloatConversion, NeutralRampsStayNeutral)
 
 struct Landmark {
     uint8_t y;
-    double linear;    // the note's neutral ramp
+    double linear;    // from the equations, to three places
     uint8_t rolloff8; // at the default knee
     uint16_t rolloff16;
 };

@@ -277,18 +277,52 @@ void AutoConvTest::nonPackInTheMiddle()
     QCOMPARE(f.c->outCount->text(), QStringLiteral("2 Files Output"));
 }
 
+void AutoConvTest::statusFieldsDuringTheRun_data()
+{
+    // Files named *blank* are all border, *junk* are no packs, the others photos. In the
+    // expected fields SRC and DEST stand for the folders.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("autoTrimAndNoDest");
+    QTest::addColumn<QList<QStringList>>("shots"); // message, Input, In count, Output, Out count
+    QTest::newRow("a non-pack in the middle")
+        << QStringList{QStringLiteral("1.pcd"), QStringLiteral("2 junk.pcd"), QStringLiteral("3.pcd")} << false
+        << QList<QStringList>{{QStringLiteral("File Invalid 4"), QStringLiteral("SRC/2 junk.pcd"), QStringLiteral("2 Files Input"),
+                               QString(), QStringLiteral("1 Files Output")},
+                              {QStringLiteral("Conversion End"), QString(), QStringLiteral("3 Files Input"), QString(),
+                               QStringLiteral("2 Files Output")}};
+    // A frame that is all border is skipped before its output is made; the output path is
+    // shown before the file is made, and the count waits for a complete file.
+    QTest::newRow("a frame that is all border, then no destination")
+        << QStringList{QStringLiteral("1 blank.pcd"), QStringLiteral("2.pcd"), QStringLiteral("3.pcd")} << true
+        << QList<QStringList>{{QStringLiteral("badPath"), QStringLiteral("SRC/2.pcd"), QStringLiteral("2 Files Input"),
+                               QStringLiteral("DEST/2.bmp"), QString()},
+                              {QStringLiteral("File Invalid 12"), QStringLiteral("SRC/2.pcd"), QStringLiteral("2 Files Input"),
+                               QStringLiteral("DEST/2.bmp"), QString()},
+                              {QStringLiteral("Conversion End"), QString(), QStringLiteral("2 Files Input"), QString(), QString()}};
+}
+
 void AutoConvTest::statusFieldsDuringTheRun()
 {
-    RunFixture f({{QStringLiteral("1.pcd"), PhotoPack(1, 0, 1).bytes},
-                  {QStringLiteral("2.pcd"), NotAPack()},
-                  {QStringLiteral("3.pcd"), PhotoPack(1, 0, 3).bytes}});
+    QFETCH(QStringList, files);
+    QFETCH(bool, autoTrimAndNoDest);
+    QFETCH(QList<QStringList>, shots);
+    std::vector<std::pair<QString, std::vector<uint8_t>>> packs;
+    for (const QString& name : files)
+        packs.emplace_back(name, name.contains(QStringLiteral("blank")) ? WhitePack()
+                                 : name.contains(QStringLiteral("junk")) ? NotAPack()
+                                                                          : PhotoPack(1, 0, 1).bytes);
+    RunFixture f(packs);
+    for (QStringList& shot : shots)
+        for (QString& text : shot)
+            text.replace(QStringLiteral("SRC"), f.source).replace(QStringLiteral("DEST"), f.dest);
     // What the fields show while each message is up, in the middle of the run.
     class SnapshotPlatform final : public Platform {
     public:
         explicit SnapshotPlatform(const DialogControls& controls) : m_c(controls) {}
         void MessageBox(const QString& text, MessageIcon) override
         {
-            shots << QStringList{text, m_c.input->text(), m_c.inCount->text(), m_c.output->text(), m_c.outCount->text()};
+            shots << QStringList{text.section(u'\n', 0, 0), m_c.input->text(), m_c.inCount->text(), m_c.output->text(),
+                                 m_c.outCount->text()};
         }
         QString AskSaveFileName(const SaveFileRequest&) override { return {}; }
         QString AskOpenFileName(const QString&) override { return {}; }
@@ -298,15 +332,15 @@ void AutoConvTest::statusFieldsDuringTheRun()
     private:
         const DialogControls& m_c;
     } platform(*f.c);
+    if (autoTrimAndNoDest) {
+        f.c->autoTrim->setChecked(true);
+        QVERIFY(QDir(f.dest).removeRecursively());
+    }
     SetPlatform(&platform);
     f.SelectAll();
     f.c->ok->click();
     SetPlatform(g_platform);
-    QCOMPARE(platform.shots.size(), 2);
-    QCOMPARE(platform.shots[0], (QStringList{QStringLiteral("File Invalid 4"), f.source + QStringLiteral("/2.pcd"),
-                                             QStringLiteral("2 Files Input"), QString(), QStringLiteral("1 Files Output")}));
-    QCOMPARE(platform.shots[1], (QStringList{QStringLiteral("Conversion End"), QString(), QStringLiteral("3 Files Input"),
-                                             QString(), QStringLiteral("2 Files Output")}));
+    QCOMPARE(platform.shots, shots);
 }
 
 void AutoConvTest::packDeletedAfterListing_data()
@@ -439,4 +473,36 @@ void AutoConvTest::pathsLongerThan260Bytes()
     QVERIFY2(messages[0].startsWith(QStringLiteral("badPath\n")), qPrintable(messages[0]));
     QVERIFY2(messages[0].endsWith(QStringLiteral(": File name too long")), qPrintable(messages[0]));
     QCOMPARE(messages[1], QStringLiteral("File Invalid 12"));
+}
+
+void AutoConvTest::truncatedPacks_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("bmpSize"); // 0: "File Invalid 1"
+    QTest::newRow("45055") << 45055 << 0;
+    QTest::newRow("45056") << 45056 << 73782;
+    QTest::newRow("194559") << 194559 << 73782;
+    QTest::newRow("194560") << 194560 << 294966;
+    QTest::newRow("786431") << 786431 << 294966;
+    QTest::newRow("786432") << 786432 << 1179702;
+}
+
+void AutoConvTest::truncatedPacks()
+{
+    QFETCH(int, length);
+    QFETCH(int, bmpSize);
+    std::vector<uint8_t> bytes = PhotoPack(3, 0, 7).bytes;
+    bytes.resize(static_cast<size_t>(length));
+    RunFixture f({{QStringLiteral("cut.pcd"), bytes}});
+    f.SelectAll();
+    f.c->ok->click();
+    if (bmpSize == 0) {
+        QCOMPARE(Messages(), (QStringList{QStringLiteral("File Invalid 1"), QStringLiteral("Conversion End")}));
+        QVERIFY(f.Written().isEmpty());
+        return;
+    }
+    QCOMPARE(Messages(), QStringList{QStringLiteral("Conversion End")});
+    const QByteArray written = ReadAll(f.dest + QStringLiteral("/cut.bmp"));
+    QCOMPARE(written.size(), bmpSize);
+    QVERIFY(written == DriverDib(bytes));
 }

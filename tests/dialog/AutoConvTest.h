@@ -19,6 +19,7 @@ private slots:
     void enterRunsAndTheDialogStaysAsItWas();
     void nonPackInTheMiddle_data();
     void nonPackInTheMiddle();
+    void statusFieldsDuringTheRun_data();
     void statusFieldsDuringTheRun();
     void packDeletedAfterListing_data();
     void packDeletedAfterListing();
@@ -26,4 +27,6 @@ private slots:
     void missingDestinationStopsAtTheFirstPack();
     void autoTrimSkipsAFrameThatIsAllBorder();
     void pathsLongerThan260Bytes();
+    void truncatedPacks_data();
+    void truncatedPacks();
 };

@@ -432,3 +432,32 @@ void BrowsingTest::pcdExtension()
     QFETCH(QString, name);
     QTEST(HasPcdExtension(name), "listed");
 }
+
+void BrowsingTest::longNamesAreShownWhole()
+{
+    TestNamespace ns;
+    // A short name first: a list that sizes every item like the first would cut the rest.
+    const QString longName = QString(200, u'n') + QStringLiteral(".pcd");
+    const QString folder = ns.MakeFolder(QString(150, u'f'));
+    ns.MakeFile(folder + QStringLiteral("/a.pcd"));
+    ns.MakeFile(folder + u'/' + longName);
+    CAutoConvDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const DialogControls c(dlg);
+    for (QTreeWidget* tree : {c.sourceTree, c.destTree}) {
+        QTreeWidgetItem* item = FindItem(tree, {QString(150, u'f')});
+        QVERIFY(item);
+        const QRect shown = tree->visualItemRect(item);
+        QVERIFY2(shown.width() >= tree->fontMetrics().horizontalAdvance(item->text(0)),
+                 qPrintable(QString::number(shown.width())));
+    }
+    c.sourceTree->setCurrentItem(FindItem(c.sourceTree, {QString(150, u'f')}));
+    QCOMPARE(c.fileList->count(), 2);
+    QApplication::processEvents();
+    QListWidgetItem* item = c.fileList->item(1);
+    QCOMPARE(item->text(), longName);
+    const QRect shown = c.fileList->visualItemRect(item);
+    QVERIFY2(shown.width() >= c.fileList->fontMetrics().horizontalAdvance(longName),
+             qPrintable(QString::number(shown.width())));
+}

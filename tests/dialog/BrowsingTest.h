@@ -27,4 +27,5 @@ private slots:
     void laterMountOnThePointWins();
     void pcdExtension_data();
     void pcdExtension();
+    void longNamesAreShownWhole();
 };

@@ -5,7 +5,10 @@
 #include "DiscImages.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <filesystem>
 #include <string>
@@ -16,17 +19,31 @@ namespace mivo::fuzzing {
 
 namespace {
 
-// A folder for one input's files, gone with the input, so that a long campaign of
-// short-lived fuzzing processes leaves nothing behind.
+// A folder for one input's files, named after the process and gone with the input. A
+// fuzzing process is often ended in the middle of an input, so each process first removes
+// the folders of processes that have ended.
 class InputFolder {
 public:
     InputFolder()
     {
-        const char* shm = "/dev/shm";
-        std::string pattern = std::string(::access(shm, W_OK) == 0 ? shm : "/tmp") + "/mivo-disc-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        m_path = pattern;
+        static const std::filesystem::path base = [] {
+            const std::filesystem::path b = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(b, ec), end; !ec && it != end; it.increment(ec)) {
+                const std::string name = it->path().filename().string();
+                if (name.rfind(kPrefix, 0) != 0)
+                    continue;
+                char* rest = nullptr;
+                const long pid = std::strtol(name.c_str() + std::strlen(kPrefix), &rest, 10);
+                if (pid > 0 && *rest == '\0' && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+                    std::error_code ignored;
+                    std::filesystem::remove_all(it->path(), ignored);
+                }
+            }
+            return b;
+        }();
+        m_path = base / (kPrefix + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_path);
     }
     ~InputFolder()
     {
@@ -38,6 +55,7 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
 
 private:
+    static constexpr const char* kPrefix = "mivo-disc-fuzz-";
     std::filesystem::path m_path;
 };
 

@@ -15,14 +15,7 @@ public:
     SparsePackFile(std::span<const uint8_t> bytes, int64_t length) : m_bytes(bytes), m_length(length) {}
 
     int64_t Length() override { return m_length; }
-    int64_t Seek(int64_t offset, SeekFrom from) override
-    {
-        const int64_t base = from == SeekFrom::Start ? 0 : m_pos;
-        if (offset < -base)
-            return -1;
-        m_pos = base + offset;
-        return m_pos;
-    }
+    int64_t Seek(int64_t offset, SeekFrom from) override { return SeekPosition(m_pos, offset, from); }
     int64_t Read(uint8_t* dest, int64_t count) override
     {
         if (count <= 0 || m_pos >= m_length)
