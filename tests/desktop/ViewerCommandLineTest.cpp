@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 
@@ -18,11 +17,7 @@ class ViewerCommandLine : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::path(testing::TempDir()) /
-                ("viewer-cli-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = mivo::test::FreshTestFolder("viewer-cli");
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
