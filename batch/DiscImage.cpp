@@ -807,8 +807,9 @@ std::unique_ptr<DiscImage> DiscImage::Open(const std::string& path, std::string&
 
     Fd fd(::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        error = (isCue ? "cannot open the bin the cue sheet names (" + dataPath + "): " : std::string("cannot open: ")) +
-                std::strerror(errno);
+        const int cause = errno;
+        error = isCue ? "cannot open the bin the cue sheet names (" + Printable(dataPath) + "): " : "cannot open: ";
+        error += std::strerror(cause);
         return nullptr;
     }
     struct stat st {};
