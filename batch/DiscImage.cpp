@@ -1,10 +1,12 @@
 // Disc images. The sector format is told from the image's own sync pattern, header and
-// volume descriptor; libcdio's cue-sheet driver then reads the ISO 9660 file system, and
-// the file data is read with pread at offsets libcdio's listing gives.
+// volume descriptor; libcdio then reads the ISO 9660 file system (its image reader for
+// 2048-byte sectors, its cue-sheet driver for raw ones), and the files' data is read with
+// pread at the sectors libcdio's listing gives.
 //
 // libcdio 2.1 reads a cue sheet's data from the bin named like the cue (it resolves the
-// FILE line against the working folder), so it is handed a cue sheet of our own making in
-// a private temporary folder, beside a link named to match that points at the real data.
+// FILE line against the working folder), so the user's cue sheet is read here, and libcdio
+// is handed a cue sheet of our own making in a private temporary folder, beside a link
+// named to match that points at the real data.
 #include "DiscImage.h"
 
 #include <cdio/cdio.h>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -807,8 +810,9 @@ std::unique_ptr<DiscImage> DiscImage::Open(const std::string& path, std::string&
 
     Fd fd(::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        error = (isCue ? "cannot open the bin the cue sheet names (" + dataPath + "): " : std::string("cannot open: ")) +
-                std::strerror(errno);
+        const int cause = errno;
+        error = isCue ? "cannot open the bin the cue sheet names (" + Printable(dataPath) + "): " : "cannot open: ";
+        error += std::strerror(cause);
         return nullptr;
     }
     struct stat st {};

@@ -3,6 +3,7 @@
 // the whole process, wall time, medians of the repetitions. The packs are 4Base packs
 // (the front, then one residual region is read) written as BMP, the cheapest output, so
 // that the cost of reading shows most. The files live in /dev/shm where there is one.
+// Besides wall time, cpu_ms is the converter's own CPU time (user and system).
 #include "DiscImages.h"
 #include "PackWriter.h"
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -84,7 +86,8 @@ const Work& TheWork()
     return work;
 }
 
-int RunConvert(const std::vector<std::string>& args)
+// Runs mivo-convert; adds the CPU time it used (user and system) to cpuSeconds.
+int RunConvert(const std::vector<std::string>& args, double& cpuSeconds)
 {
     std::vector<std::string> all = {MIVO_CONVERT};
     all.insert(all.end(), args.begin(), args.end());
@@ -96,10 +99,13 @@ int RunConvert(const std::vector<std::string>& args)
     if (posix_spawn(&pid, MIVO_CONVERT, nullptr, nullptr, argv.data(), environ) != 0)
         return -1;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
         if (errno != EINTR)
             return -1;
     }
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    cpuSeconds += seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -118,16 +124,19 @@ void BM_Convert100Packs(benchmark::State& state)
         args.push_back(std::to_string(state.range(1)));
     }
     args.push_back(input.string());
+    double cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::error_code ignored;
         fs::remove_all(out, ignored);
         state.ResumeTiming();
-        if (RunConvert(args) != 0) {
+        if (RunConvert(args, cpuSeconds) != 0) {
             state.SkipWithError("mivo-convert failed");
             break;
         }
     }
+    // The converter's own CPU time: steadier than wall time on a busy machine.
+    state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1000, benchmark::Counter::kAvgIterations);
     state.SetLabel(std::string(source == kFolder ? "folder" : source == kIso ? "iso" : "raw mode 2") +
                    (state.range(1) > 0 ? ", -j " + std::to_string(state.range(1)) : ", default -j"));
 }

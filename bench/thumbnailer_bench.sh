@@ -20,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Median wall time in ms, from hyperfine's CSV (command,mean,stddev,median,...).
 median_ms() {
-  hyperfine -N --style none --warmup 5 --runs 200 --export-csv "$work/t.csv" "$*" >/dev/null
+  hyperfine -N --style none --warmup 5 --runs 200 --export-csv "$work/t.csv" "$*" >/dev/null 2>&1
   awk -F, 'NR == 2 { printf "%.2f", $4 * 1000 }' "$work/t.csv"
 }
 

@@ -236,7 +236,8 @@ void DecodeCodesFast(BitRegister& bits, const FrontTable& front, const HuffmanLo
         r.reg <<= table[index].length;
         r.n -= table[index].length;
     }
-    AddResiduals(planes + pos, residuals, n);
+    if (n > 0) // pos itself may lie past the planes when a sequence starts there
+        AddResiduals(planes + pos, residuals, n);
     pos += n;
     bits.Restore(r);
     if (!atSync)

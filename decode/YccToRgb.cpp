@@ -10,7 +10,13 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MIVO_FLOAT_AVX512 1
+#include <immintrin.h>
+#endif
 
 namespace mivo {
 namespace {
@@ -39,19 +45,11 @@ struct PowerFit {
     float b[kExponents];      // 2^(2e/9) as a polynomial in e
 };
 
-// The polynomial through (e, 2^(power e)) for the integer e of the range, by solving
-// its Vandermonde system.
-void FitExponents(double power, float* out)
+// Solves the n x n system m (rows of n coefficients and the right-hand side) by
+// Gauss-Jordan elimination with partial pivoting.
+template <int n>
+void Solve(double (&m)[n][n + 1], double* out)
 {
-    constexpr int n = kExponents;
-    double m[n][n + 1];
-    for (int r = 0; r < n; ++r) {
-        const double e = kLowestExponent + r;
-        double x = 1;
-        for (int c = 0; c < n; ++c, x *= e)
-            m[r][c] = x;
-        m[r][n] = std::pow(2.0, power * e);
-    }
     for (int c = 0; c < n; ++c) {
         int pivot = c;
         for (int r = c + 1; r < n; ++r)
@@ -68,7 +66,25 @@ void FitExponents(double power, float* out)
         }
     }
     for (int c = 0; c < n; ++c)
-        out[c] = static_cast<float>(m[c][n] / m[c][c]);
+        out[c] = m[c][n] / m[c][c];
+}
+
+// The polynomial through (e, 2^(power e)) for the integer e of the range.
+void FitExponents(double power, float* out)
+{
+    constexpr int n = kExponents;
+    double m[n][n + 1];
+    for (int r = 0; r < n; ++r) {
+        const double e = kLowestExponent + r;
+        double x = 1;
+        for (int c = 0; c < n; ++c, x *= e)
+            m[r][c] = x;
+        m[r][n] = std::pow(2.0, power * e);
+    }
+    double b[n];
+    Solve(m, b);
+    for (int c = 0; c < n; ++c)
+        out[c] = static_cast<float>(b[c]);
 }
 
 PowerFit MakePowerFit()
@@ -108,6 +124,58 @@ const PowerFit& Fit()
     return fit;
 }
 
+// The same curve in the form for processors with AVX-512: scale x^(20/9) as a cubic on
+// each quarter octave of x, 20 segments for e = -3 .. 1. A lane's segment is the top
+// bits of x (exponent and two mantissa bits) modulo 32, which picks its coefficients
+// out of two registers with one permute each; no gathers. Interpolated at the
+// Chebyshev nodes, the relative error is below 1e-6.
+constexpr int kSlots = 32;
+constexpr int kSegmentBits = 21; // mantissa bits below the two that pick the quarter
+
+struct SegmentFit {
+    alignas(64) float c[4][kSlots]; // in u, the place within the segment, -0.5 .. 0.5
+};
+
+SegmentFit MakeSegmentFit(double scale)
+{
+    const double pi = std::acos(-1.0);
+    SegmentFit fit{};
+    for (int e = kLowestExponent; e <= kHighestExponent; ++e) {
+        for (int j = 0; j < 4; ++j) {
+            double m[4][5];
+            for (int r = 0; r < 4; ++r) {
+                const double u = 0.5 * std::cos(pi * (r + 0.5) / 4);
+                const double x = std::ldexp(1 + (j + 0.5 + u) / 4, e);
+                double power = 1;
+                for (int c = 0; c < 4; ++c, power *= u)
+                    m[r][c] = power;
+                m[r][4] = scale * std::pow(x, 1.0 / ycc::kOetfPower);
+            }
+            double coef[4];
+            Solve(m, coef);
+            const int slot = ((127 + e) * 4 + j) % kSlots;
+            for (int c = 0; c < 4; ++c)
+                fit.c[c][slot] = static_cast<float>(coef[c]);
+        }
+    }
+    return fit;
+}
+
+// The fit for the output scale of the mode, or null where the processor lacks AVX-512.
+const SegmentFit* SegmentsFor(double scale)
+{
+#ifdef MIVO_FLOAT_AVX512
+    static const bool wide = __builtin_cpu_supports("avx512f");
+    static const SegmentFit unit = MakeSegmentFit(1.0);
+    static const SegmentFit half = MakeSegmentFit(65535.0 / 2.0);
+    if (wide)
+        return scale == 1.0 ? &unit : &half;
+#else
+    (void)scale;
+#endif
+    return nullptr;
+}
+
 // Every constant of a mode, with the output scale folded in: the matrix gives each
 // channel in the unit the next step wants (V' / 1.099 for the transfer, E x top for the
 // roll-off), and the last step gives the output sample.
@@ -121,6 +189,7 @@ struct Params {
     // Roll-off in output units: the knee, 1 - knee, 1 / (e_clip - knee).
     float knee, rise, perRange;
     float top; // largest output sample
+    const SegmentFit* segments; // the AVX-512 form of the transfer, if the processor has it
 };
 
 // Chroma in quarter codes. The zero is taken off in integers, so neutral chroma gives
@@ -152,6 +221,7 @@ Params MakeParams(double matrixScale, double outputScale, double kneeClip, doubl
     p.rise = static_cast<float>((1.0 - knee) * top);
     p.perRange = kneeClip > knee ? static_cast<float>(1.0 / ((kneeClip - knee) * top)) : 0.0f;
     p.top = static_cast<float>(top);
+    p.segments = SegmentsFor(outputScale);
     return p;
 }
 
@@ -201,53 +271,128 @@ inline int32_t Rounded(float v, float top)
     return static_cast<int32_t>(std::min(std::max(v + 0.5f, 0.0f), top));
 }
 
-// Each chunk function turns n pixels into interleaved R, G, B samples in one pass.
-MIVO_FLOAT_CLONES
-void LinearFloatChunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1, const uint16_t* __restrict b1,
-                      const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, float* __restrict out)
+// Each chunk function turns n pixels into interleaved R, G, B samples in three passes
+// over planar scratch rows in L1: the matrix, the per-sample curve over all three
+// channels as one run, then quantisation and interleaving. Short, single-purpose loops
+// keep their constants in registers and vectorise without spills.
+struct Planar {
+    alignas(64) float v[3 * kChunk] = {};
+};
+
+inline void VideoRows(const uint8_t* __restrict luma, const uint16_t* __restrict a1, const uint16_t* __restrict b1,
+                      const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, const Params& p,
+                      float* __restrict v)
 {
     for (int32_t i = 0; i < n; ++i) {
-        const Video v = VideoOf(luma[i], a1[i] + b1[i], a2[i] + b2[i], p);
-        out[3 * i] = LinearOf(v.r, p);
-        out[3 * i + 1] = LinearOf(v.g, p);
-        out[3 * i + 2] = LinearOf(v.b, p);
+        const Video c = VideoOf(luma[i], a1[i] + b1[i], a2[i] + b2[i], p);
+        v[i] = c.r;
+        v[kChunk + i] = c.g;
+        v[2 * kChunk + i] = c.b;
     }
+}
+
+// The curve runs over whole scratch rows; what lies past n is left from earlier chunks
+// or zero, always a finite number, and is never written out.
+template <typename Curve>
+inline void CurveRows(float* __restrict v, int32_t n, Curve curve)
+{
+    for (int32_t i = 0; i < n; ++i)
+        v[i] = curve(v[i]);
+}
+
+#ifdef MIVO_FLOAT_AVX512
+// LinearOf over n samples (a multiple of 16, v aligned to 64 bytes), with the segment fit.
+__attribute__((target("avx512f"))) void LinearRowsAvx512(float* v, int32_t n, const Params& p)
+{
+    const SegmentFit& f = *p.segments;
+    const __m512 c0a = _mm512_load_ps(f.c[0]), c0b = _mm512_load_ps(f.c[0] + 16);
+    const __m512 c1a = _mm512_load_ps(f.c[1]), c1b = _mm512_load_ps(f.c[1] + 16);
+    const __m512 c2a = _mm512_load_ps(f.c[2]), c2b = _mm512_load_ps(f.c[2] + 16);
+    const __m512 c3a = _mm512_load_ps(f.c[3]), c3b = _mm512_load_ps(f.c[3] + 16);
+    const __m512 offset = _mm512_set1_ps(p.offset);
+    const __m512 joint = _mm512_set1_ps(p.joint);
+    const __m512 slope = _mm512_set1_ps(p.slope);
+    const __m512 four = _mm512_set1_ps(4.0f);
+    const __m512 fourAndHalf = _mm512_set1_ps(4.5f);
+    const __m512i low = _mm512_set1_epi32((1 << kSegmentBits) - 1);
+    const __m512i one = _mm512_set1_epi32(0x3F800000);
+    const __m512i sign = _mm512_set1_epi32(static_cast<int>(0x80000000u));
+    for (int32_t i = 0; i < n; i += 16) {
+        const __m512 w = _mm512_load_ps(v + i);
+        const __m512 a = _mm512_abs_ps(w);
+        const __m512i bits = _mm512_castps_si512(_mm512_add_ps(a, offset));
+        // (The masked form: GCC 12 warns about the plain one's undefined source.)
+        const __m512i slot = _mm512_maskz_srli_epi32(0xFFFF, bits, kSegmentBits);
+        // 1 + the place within the segment / 4, then u = 4 (that) - 4.5.
+        const __m512 inSegment = _mm512_castsi512_ps(_mm512_or_si512(_mm512_and_si512(bits, low), one));
+        const __m512 u = _mm512_fmsub_ps(inSegment, four, fourAndHalf);
+        __m512 l = _mm512_permutex2var_ps(c3a, slot, c3b);
+        l = _mm512_fmadd_ps(l, u, _mm512_permutex2var_ps(c2a, slot, c2b));
+        l = _mm512_fmadd_ps(l, u, _mm512_permutex2var_ps(c1a, slot, c1b));
+        l = _mm512_fmadd_ps(l, u, _mm512_permutex2var_ps(c0a, slot, c0b));
+        l = _mm512_mask_mul_ps(l, _mm512_cmp_ps_mask(a, joint, _CMP_LT_OQ), a, slope);
+        const __m512i signOfW = _mm512_and_si512(_mm512_castps_si512(w), sign);
+        _mm512_store_ps(v + i, _mm512_castsi512_ps(_mm512_or_si512(_mm512_castps_si512(l), signOfW)));
+    }
+}
+#endif
+
+// The inverse transfer over n samples of the scratch rows.
+inline void LinearRows(float* __restrict v, int32_t n, const Params& p)
+{
+#ifdef MIVO_FLOAT_AVX512
+    if (p.segments) {
+        LinearRowsAvx512(v, n, p);
+        return;
+    }
+#endif
+    CurveRows(v, n, [&p](float w) { return LinearOf(w, p); });
+}
+
+template <typename T, typename Quantise>
+inline void Interleave(const float* __restrict v, int32_t n, T* __restrict out, Quantise q)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        out[3 * i] = q(v[i]);
+        out[3 * i + 1] = q(v[kChunk + i]);
+        out[3 * i + 2] = q(v[2 * kChunk + i]);
+    }
+}
+
+MIVO_FLOAT_CLONES
+void LinearFloatChunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1, const uint16_t* __restrict b1,
+                      const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, float* __restrict out, Planar& s)
+{
+    VideoRows(luma, a1, b1, a2, b2, n, p, s.v);
+    LinearRows(s.v, 3 * kChunk, p);
+    Interleave(s.v, n, out, [](float l) { return l; });
 }
 
 MIVO_FLOAT_CLONES
 void Linear16Chunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1, const uint16_t* __restrict b1,
-                   const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, uint16_t* __restrict out)
+                   const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, uint16_t* __restrict out, Planar& s)
 {
-    for (int32_t i = 0; i < n; ++i) {
-        const Video v = VideoOf(luma[i], a1[i] + b1[i], a2[i] + b2[i], p);
-        out[3 * i] = static_cast<uint16_t>(Rounded(LinearOf(v.r, p), p.top));
-        out[3 * i + 1] = static_cast<uint16_t>(Rounded(LinearOf(v.g, p), p.top));
-        out[3 * i + 2] = static_cast<uint16_t>(Rounded(LinearOf(v.b, p), p.top));
-    }
+    VideoRows(luma, a1, b1, a2, b2, n, p, s.v);
+    LinearRows(s.v, 3 * kChunk, p);
+    Interleave(s.v, n, out, [top = p.top](float l) { return static_cast<uint16_t>(Rounded(l, top)); });
 }
 
 MIVO_FLOAT_CLONES
 void Rolloff16Chunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1, const uint16_t* __restrict b1,
-                    const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, uint16_t* __restrict out)
+                    const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, uint16_t* __restrict out, Planar& s)
 {
-    for (int32_t i = 0; i < n; ++i) {
-        const Video v = VideoOf(luma[i], a1[i] + b1[i], a2[i] + b2[i], p);
-        out[3 * i] = static_cast<uint16_t>(static_cast<int32_t>(Roll(v.r, p)));
-        out[3 * i + 1] = static_cast<uint16_t>(static_cast<int32_t>(Roll(v.g, p)));
-        out[3 * i + 2] = static_cast<uint16_t>(static_cast<int32_t>(Roll(v.b, p)));
-    }
+    VideoRows(luma, a1, b1, a2, b2, n, p, s.v);
+    CurveRows(s.v, 3 * kChunk, [&p](float e) { return Roll(e, p); });
+    Interleave(s.v, n, out, [](float r) { return static_cast<uint16_t>(static_cast<int32_t>(r)); });
 }
 
 MIVO_FLOAT_CLONES
 void Rolloff8Chunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1, const uint16_t* __restrict b1,
-                   const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, uint8_t* __restrict out)
+                   const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, uint8_t* __restrict out, Planar& s)
 {
-    for (int32_t i = 0; i < n; ++i) {
-        const Video v = VideoOf(luma[i], a1[i] + b1[i], a2[i] + b2[i], p);
-        out[3 * i] = static_cast<uint8_t>(static_cast<int32_t>(Roll(v.r, p)));
-        out[3 * i + 1] = static_cast<uint8_t>(static_cast<int32_t>(Roll(v.g, p)));
-        out[3 * i + 2] = static_cast<uint8_t>(static_cast<int32_t>(Roll(v.b, p)));
-    }
+    VideoRows(luma, a1, b1, a2, b2, n, p, s.v);
+    CurveRows(s.v, 3 * kChunk, [&p](float e) { return Roll(e, p); });
+    Interleave(s.v, n, out, [](float r) { return static_cast<uint8_t>(static_cast<int32_t>(r)); });
 }
 
 // Copies n interleaved pixels to positions step samples apart (turned pictures).
@@ -261,15 +406,50 @@ void Scatter(const T* rgb, int32_t n, T* dst, ptrdiff_t step)
     }
 }
 
+// Copies a converted chunk from the scratch in L1 to the picture. The picture is
+// larger than the caches and only written, so on x86-64 it goes past them with
+// streaming stores, which saves reading each line in before it is overwritten.
+void StreamCopy(void* dst, const void* src, size_t bytes)
+{
+    auto* d = static_cast<unsigned char*>(dst);
+    const auto* s = static_cast<const unsigned char*>(src);
+#ifdef MIVO_FLOAT_AVX512
+    const size_t head = std::min(bytes, (16 - reinterpret_cast<uintptr_t>(d) % 16) % 16);
+    std::memcpy(d, s, head);
+    d += head;
+    s += head;
+    bytes -= head;
+    for (; bytes >= 16; bytes -= 16, d += 16, s += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+#endif
+    std::memcpy(d, s, bytes);
+}
+
+// Orders the streaming stores before whatever reads the picture next.
+void StreamDone()
+{
+#ifdef MIVO_FLOAT_AVX512
+    _mm_sfence();
+#endif
+}
+
 // Doubles one half-width chroma row into half codes: h[2k] = 2 c[k], h[2k+1] = c[k] +
 // c[k+1], the last repeating the last sample. Truncated: the mean rounded down first.
 MIVO_FLOAT_CLONES
-void HalfCodes(const uint8_t* c, int32_t half, bool truncated, uint16_t* h)
+void HalfCodes(const uint8_t* __restrict c, int32_t half, bool truncated, uint16_t* __restrict h)
 {
+    // Each pair is built as one 32-bit word, so that the loop vectorises without a
+    // strided store.
+    const uint32_t mask = truncated ? ~1u : ~0u;
     for (int32_t k = 0; k + 1 < half; ++k) {
-        h[2 * k] = static_cast<uint16_t>(2 * c[k]);
-        const int sum = c[k] + c[k + 1];
-        h[2 * k + 1] = static_cast<uint16_t>(truncated ? sum & ~1 : sum);
+        const uint32_t even = 2u * c[k];
+        const uint32_t odd = (static_cast<uint32_t>(c[k]) + c[k + 1]) & mask;
+        uint32_t pair;
+        if constexpr (std::endian::native == std::endian::little)
+            pair = even | (odd << 16);
+        else
+            pair = odd | (even << 16);
+        std::memcpy(h + 2 * k, &pair, sizeof pair);
     }
     h[2 * half - 2] = static_cast<uint16_t>(2 * c[half - 1]);
     h[2 * half - 1] = static_cast<uint16_t>(2 * c[half - 1]);
@@ -326,21 +506,21 @@ public:
             switch (m_conv.encoding) {
             case RgbEncoding::LinearFloat:
                 Chunk<float>(place, n, [&](float* out) {
-                    LinearFloatChunk(luma + x0, c.a1 + x0, c.b1 + x0, c.a2 + x0, c.b2 + x0, n, m_params, out);
+                    LinearFloatChunk(luma + x0, c.a1 + x0, c.b1 + x0, c.a2 + x0, c.b2 + x0, n, m_params, out, m_planar);
                 });
                 break;
             case RgbEncoding::Linear16:
                 Chunk<uint16_t>(place, n, [&](uint16_t* out) {
-                    Linear16Chunk(luma + x0, c.a1 + x0, c.b1 + x0, c.a2 + x0, c.b2 + x0, n, m_params, out);
+                    Linear16Chunk(luma + x0, c.a1 + x0, c.b1 + x0, c.a2 + x0, c.b2 + x0, n, m_params, out, m_planar);
                 });
                 break;
             case RgbEncoding::Rolloff16:
                 Chunk<uint16_t>(place, n,
-                                [&](uint16_t* out) { Rolloff16Chunk(luma + x0, c.a1 + x0, c.b1 + x0, c.a2 + x0, c.b2 + x0, n, m_params, out); });
+                                [&](uint16_t* out) { Rolloff16Chunk(luma + x0, c.a1 + x0, c.b1 + x0, c.a2 + x0, c.b2 + x0, n, m_params, out, m_planar); });
                 break;
             case RgbEncoding::Rolloff8:
                 Chunk<uint8_t>(place, n,
-                               [&](uint8_t* out) { Rolloff8Chunk(luma + x0, c.a1 + x0, c.b1 + x0, c.a2 + x0, c.b2 + x0, n, m_params, out); });
+                               [&](uint8_t* out) { Rolloff8Chunk(luma + x0, c.a1 + x0, c.b1 + x0, c.a2 + x0, c.b2 + x0, n, m_params, out, m_planar); });
                 break;
             }
         }
@@ -370,13 +550,12 @@ private:
     void Chunk(Place place, int32_t n, Fill fill)
     {
         T* dst = static_cast<T*>(m_out) + place.index;
-        if (place.step == 3) {
-            fill(dst);
-            return;
-        }
         T* scratch = reinterpret_cast<T*>(m_scratch);
         fill(scratch);
-        Scatter(scratch, n, dst, place.step);
+        if (place.step == 3)
+            StreamCopy(dst, scratch, static_cast<size_t>(n) * 3 * sizeof(T));
+        else
+            Scatter(scratch, n, dst, place.step);
     }
 
     RgbConversion m_conv;
@@ -386,6 +565,7 @@ private:
     int32_t m_sh;
     void* m_out;
     Params m_params;
+    Planar m_planar;
     alignas(64) unsigned char m_scratch[kChunk * 3 * sizeof(float)];
 };
 
@@ -394,7 +574,10 @@ private:
 float FastLinearFromVideo(float v)
 {
     static const Params p = ParamsFor({RgbEncoding::LinearFloat});
-    return LinearOf(v * p.y / static_cast<float>(ycc::kVideoPerLumaCode), p);
+    Planar s;
+    s.v[0] = v * p.y / static_cast<float>(ycc::kVideoPerLumaCode);
+    LinearRows(s.v, 16, p);
+    return s.v[0];
 }
 
 bool ConvertYccToRgb(const uint8_t* planes, int64_t planesSize, uint8_t orientation, int32_t width,
@@ -454,6 +637,7 @@ bool ConvertYccToRgb(const uint8_t* planes, int64_t planesSize, uint8_t orientat
         }
         cur ^= 1;
     }
+    StreamDone();
     return true;
 }
 

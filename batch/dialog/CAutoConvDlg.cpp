@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
@@ -61,12 +63,54 @@ QString Id(int id)
     return QString::number(id);
 }
 
+// The style's own branch indicators, with dotted lines joining every item to its parent
+// and its siblings, top level included.
+class TreeLinesStyle final : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_IndicatorBranch) {
+            const QRect& r = option->rect;
+            const int midX = r.x() + r.width() / 2;
+            const int midY = r.y() + r.height() / 2;
+            // Lines stop short of an expand button.
+            const int gap = option->state & State_Children ? 5 : 0;
+            const QBrush dots(option->palette.dark().color(), Qt::Dense4Pattern);
+            if (option->state & State_Item) {
+                if (option->direction == Qt::RightToLeft)
+                    painter->fillRect(r.left(), midY, midX - gap - r.left(), 1, dots);
+                else
+                    painter->fillRect(midX + gap, midY, r.right() - midX - gap + 1, 1, dots);
+            }
+            if (option->state & State_Sibling)
+                painter->fillRect(midX, midY + gap, 1, r.bottom() - midY - gap + 1, dots);
+            if (option->state & (State_Open | State_Children | State_Item | State_Sibling))
+                painter->fillRect(midX, r.y(), 1, midY - gap - r.y(), dots);
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+// A folder shows its open icon while it is selected.
+QIcon FolderIcon(const QIcon& closed)
+{
+    const QIcon open =
+        QIcon::fromTheme(QStringLiteral("folder-open"), QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon));
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32}) {
+        icon.addPixmap(closed.pixmap(size), QIcon::Normal);
+        icon.addPixmap(open.pixmap(size), QIcon::Selected);
+    }
+    return icon;
+}
+
 } // namespace
 
 QIcon ItemIcon(ItemKind kind)
 {
     static const QFileIconProvider provider;
-    static const QIcon folder = provider.icon(QAbstractFileIconProvider::Folder);
+    static const QIcon folder = FolderIcon(provider.icon(QAbstractFileIconProvider::Folder));
     static const QIcon drive = provider.icon(QAbstractFileIconProvider::Drive);
     static const QIcon optical = QIcon::fromTheme(QStringLiteral("media-optical"), drive);
     static const QIcon file = provider.icon(QAbstractFileIconProvider::File);
@@ -144,6 +188,8 @@ void CAutoConvDlg::CreateControls()
         place(c, id, text, rect);
         return c;
     };
+    auto* treeStyle = new TreeLinesStyle;
+    treeStyle->setParent(this);
     auto folderTree = [&](int id, const QString& name, const DluRect& rect) {
         auto* t = new QTreeWidget(this);
         t->setHeaderHidden(true);
@@ -155,6 +201,7 @@ void CAutoConvDlg::CreateControls()
         t->header()->setStretchLastSection(false);
         t->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         t->setFocusPolicy(Qt::ClickFocus);
+        t->setStyle(treeStyle);
         place(t, id, name, rect);
         return t;
     };

@@ -115,10 +115,10 @@ void CAutoConvDlg::ConvertFiles(const std::vector<std::string>& paths)
             outputPath = OutputPath(dest, m_szTitle);
             const ConvertResult result = converter.Convert(path, outputPath, settings);
             if (result.outcome == ConvertResult::Outcome::Written) {
-                // Counted once the file is complete in its place.
+                // Counted once the file is complete in its place; it shows with the next
+                // update, so a file still costs two repaints.
                 ++m_nOutputCount;
                 m_strOutCount = QString::asprintf("%i Files Output", m_nOutputCount);
-                UpdateStatus();
                 continue;
             }
             if (result.outcome == ConvertResult::Outcome::NoContent)

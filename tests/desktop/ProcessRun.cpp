@@ -1,5 +1,7 @@
 #include "ProcessRun.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -17,6 +19,16 @@ std::string Slurp(const std::filesystem::path& path)
     return text;
 }
 } // namespace
+
+std::filesystem::path FreshTestFolder(const std::string& prefix, const std::string& sub)
+{
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) /
+                                         (prefix + "-" + std::to_string(::getpid()) + "-" +
+                                          testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / sub);
+    return folder;
+}
 
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment,
                          const std::filesystem::path& folder, const std::filesystem::path& scratch)

@@ -19,4 +19,7 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment,
                          const std::filesystem::path& folder, const std::filesystem::path& scratch);
 
+// An empty folder of the running test's own (sub, if given, made inside it).
+std::filesystem::path FreshTestFolder(const std::string& prefix, const std::string& sub = "");
+
 } // namespace mivo::test

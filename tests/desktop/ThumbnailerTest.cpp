@@ -78,11 +78,7 @@ class ThumbnailerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::path(testing::TempDir()) /
-                ("thumbnailer-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir / "out");
+        m_dir = mivo::test::FreshTestFolder("thumbnailer", "out");
     }
     void TearDown() override { fs::remove_all(m_dir); }
 

@@ -40,6 +40,15 @@ for page in mivo mivo-convert mivo-thumbnailer; do
   MANWIDTH=80 man -l "$stage/usr/share/man/man1/$page.1.gz" 2>&1 | grep -q "^NAME" || fail "man page $page does not render"
 done
 
+# Each man page knows exactly the long options that its program's --help lists; when an
+# option comes or goes, desktop/man/PROGRAM.1 needs the same change.
+long_options() { grep -oE -- '--[a-z][a-z-]*[a-z]' | sort -u; }
+for program in mivo mivo-convert mivo-thumbnailer; do
+  diff <("$stage/usr/bin/$program" --help | long_options) \
+    <(LC_ALL=C MANWIDTH=200 man -l "$stage/usr/share/man/man1/$program.1.gz" 2>/dev/null | long_options) \
+    || fail "man page of $program and its --help name different options (< --help only, > man page only)"
+done
+
 entry=$stage/usr/share/applications/org.mivo.Mivo.desktop
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects the desktop entry"
 for line in 'Type=Application' 'Exec=mivo %f' 'TryExec=mivo' 'Icon=org.mivo.Mivo' 'MimeType=image/x-photo-cd;' \

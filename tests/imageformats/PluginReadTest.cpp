@@ -132,34 +132,31 @@ TEST(PluginDevices, SequentialAndOffsetDevicesReadLikeFiles)
     const std::vector<uint8_t> pack = PhotoPack(4, 1);
     const QByteArray bytes(reinterpret_cast<const char*>(pack.data()), static_cast<qsizetype>(pack.size()));
     const RgbPicture expected = DriverPicture(pack, 4);
+    const auto readsLevel4 = [&](QIODevice& device, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(device.isOpen());
+        QImageReader reader(&device, "pcd");
+        ASSERT_TRUE(reader.jumpToImage(3));
+        const QImage image = reader.read();
+        ASSERT_EQ(image.size(), QSize(expected.width, expected.height)) << reader.errorString().toStdString();
+        EXPECT_EQ(PixelsDiffering(image, expected), 0);
+    };
 
     SequentialBuffer pipe(bytes);
-    ASSERT_TRUE(pipe.open(QIODevice::ReadOnly));
-    QImageReader fromPipe(&pipe);
-    ASSERT_TRUE(fromPipe.jumpToImage(3));
-    const QImage piped = fromPipe.read();
-    ASSERT_EQ(piped.size(), QSize(expected.width, expected.height)) << fromPipe.errorString().toStdString();
-    EXPECT_EQ(PixelsDiffering(piped, expected), 0);
+    pipe.open(QIODevice::ReadOnly);
+    readsLevel4(pipe, "pipe");
 
     // No pack addresses more than 65536 sectors, so an endless stream is read that far.
     SequentialBuffer endless(bytes, true);
-    ASSERT_TRUE(endless.open(QIODevice::ReadOnly));
-    QImageReader fromEndless(&endless);
-    ASSERT_TRUE(fromEndless.jumpToImage(3));
-    const QImage tail = fromEndless.read();
-    ASSERT_EQ(tail.size(), QSize(expected.width, expected.height)) << fromEndless.errorString().toStdString();
-    EXPECT_EQ(PixelsDiffering(tail, expected), 0);
+    endless.open(QIODevice::ReadOnly);
+    readsLevel4(endless, "endless stream");
 
     // A pack embedded in a larger stream, starting where the device stands.
     QByteArray embedded = QByteArray(5000, 'x') + bytes;
     QBuffer buffer(&embedded);
-    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    buffer.open(QIODevice::ReadOnly);
     ASSERT_TRUE(buffer.seek(5000));
-    QImageReader fromBuffer(&buffer, "pcd");
-    ASSERT_TRUE(fromBuffer.jumpToImage(3));
-    const QImage buffered = fromBuffer.read();
-    ASSERT_EQ(buffered.size(), QSize(expected.width, expected.height)) << fromBuffer.errorString().toStdString();
-    EXPECT_EQ(PixelsDiffering(buffered, expected), 0);
+    readsLevel4(buffer, "embedded");
 }
 
 TEST(PluginOptions, ScaledSizeScalesTheSmallestLevelThatCoversIt)
