@@ -164,8 +164,10 @@ void ConvertTurned(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orient
     const int32_t half = sw / 2;
     const int32_t groups = sh / 2;
     const ptrdiff_t groupSize = YccGroupSize(sw);
-    const ptrdiff_t lumaStride = sh;
-    const ptrdiff_t chromaStride = groups;
+    // Scratch rows a cache line longer than needed: at power-of-two strides the
+    // transposes' stores all fall into a few cache sets and evict each other.
+    const ptrdiff_t lumaStride = sh + 64;
+    const ptrdiff_t chromaStride = groups + 64;
     const int32_t chromaColumns = kBand / 2 + 1;
     const size_t scratchSize = static_cast<size_t>(kBand * lumaStride + 2 * chromaColumns * chromaStride +
                                                    2 * groups + 2 * static_cast<ptrdiff_t>(sh));
