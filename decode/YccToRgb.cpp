@@ -1,7 +1,8 @@
 // The float conversion: chroma doubled in quarter codes (exact, so no truncation unless
 // asked), R'G'B' from the published matrix, then per channel either the inverse
-// transfer (polynomial fits) or the display roll-off (a cubic), and quantisation, in one
-// branch-free pass over chunks of a row, which vectorises well.
+// transfer (polynomial fits) or the display roll-off (a cubic), and quantisation, in
+// branch-free passes over chunks of a row, which vectorise well; the finished chunks go
+// to the picture with streaming stores.
 #include "YccToRgb.h"
 
 #include "YccPlanes.h"

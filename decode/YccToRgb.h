@@ -47,7 +47,7 @@ constexpr int64_t RgbPictureSize(int32_t width, int32_t height, RgbEncoding e)
 [[nodiscard]] bool ConvertYccToRgb(const uint8_t* planes, int64_t planesSize, uint8_t orientation, int32_t width,
                      int32_t height, const RgbConversion& conversion, void* out, int64_t outSize);
 
-// The fast inverse transfer the stage uses (polynomial fits), for tests.
+// The fast inverse transfer the stage uses on this processor (polynomial fits), for tests.
 float FastLinearFromVideo(float v);
 
 } // namespace mivo

@@ -246,4 +246,20 @@ std::vector<std::vector<uint8_t>> WholeFileVariants(std::span<const uint8_t> inp
     return variants;
 }
 
+std::vector<uint8_t> LoaderInputAsFile(std::span<const uint8_t> input)
+{
+    constexpr size_t kControl = 11;
+    if (input.size() < kControl)
+        return {input.begin(), input.end()};
+    uint64_t raw = 0;
+    for (int i = 7; i >= 0; --i)
+        raw = raw << 8 | input[static_cast<size_t>(i)];
+    std::vector<uint8_t> bytes(kSignatureOffset, 0);
+    bytes.insert(bytes.end(), input.begin() + kControl, input.end());
+    const uint64_t declared = std::min<uint64_t>(raw >> 2, uint64_t{kBaseMinLength} + kSectorSize);
+    if (declared > bytes.size())
+        bytes.resize(declared, 0);
+    return bytes;
+}
+
 } // namespace mivo::fuzzing

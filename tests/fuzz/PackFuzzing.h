@@ -41,8 +41,15 @@ inline bool RunPipeline(std::span<const uint8_t> input)
 // Every file of a corpus folder: name and bytes.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> ReadCorpus(const std::string& folder);
 
-// For readers of whole files: the input as it stands, its pack (MakeFuzzPack), and that
-// pack cut short around each length at which the loader decides something.
+// For readers of whole files, from a pipeline input: the input as it stands, its pack
+// (MakeFuzzPack), and that pack cut short around each length at which the loader
+// decides something.
 std::vector<std::vector<uint8_t>> WholeFileVariants(std::span<const uint8_t> input);
+
+// For readers of whole files, from a loader input: the file it describes (its bytes from
+// offset 2048, zeros before), as long as its bytes and, where the declared length is
+// longer, padded with zeros up to that length but no further than the three stored
+// levels and a sector. The file faults are left out: a real file has none.
+std::vector<uint8_t> LoaderInputAsFile(std::span<const uint8_t> input);
 
 } // namespace mivo::fuzzing

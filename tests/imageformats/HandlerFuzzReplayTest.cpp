@@ -1,5 +1,6 @@
-// Replays the kept fuzz inputs through the plugin's read path: as packs, cut short at
-// every place the loader and the driver look, and as raw bytes. Nothing may fault.
+// Replays the kept fuzz inputs through the plugin's read path: the pipeline's as packs,
+// cut short where the loader decides, and as raw bytes; the loader's as the files they
+// describe. Nothing may fault.
 #include "PackFuzzing.h"
 #include "PcdImageHandler.h"
 
@@ -40,12 +41,19 @@ void ReadEveryImage(const std::vector<uint8_t>& bytes)
 
 TEST(PluginFuzzCorpus, EveryKeptInputReadsCleanly)
 {
-    const auto corpus = mivo::fuzzing::ReadCorpus(MIVO_FUZZ_CORPUS);
-    ASSERT_FALSE(corpus.empty()) << "no inputs found in " << MIVO_FUZZ_CORPUS;
-    for (const auto& [name, input] : corpus) {
-        SCOPED_TRACE(name);
+    const std::string corpus = MIVO_FUZZ_CORPUS;
+    const auto pipeline = mivo::fuzzing::ReadCorpus(corpus + "/pipeline");
+    const auto loader = mivo::fuzzing::ReadCorpus(corpus + "/loader");
+    ASSERT_FALSE(pipeline.empty()) << "no inputs in " << corpus << "/pipeline";
+    ASSERT_FALSE(loader.empty()) << "no inputs in " << corpus << "/loader";
+    for (const auto& [name, input] : pipeline) {
+        SCOPED_TRACE("pipeline/" + name);
         for (const std::vector<uint8_t>& variant : mivo::fuzzing::WholeFileVariants(input))
             ReadEveryImage(variant);
+    }
+    for (const auto& [name, input] : loader) {
+        SCOPED_TRACE("loader/" + name);
+        ReadEveryImage(mivo::fuzzing::LoaderInputAsFile(input));
     }
 }
 
