@@ -1,0 +1,44 @@
+// The one entry that writes any format.
+#include "ImageFormat.h"
+
+#include "ImageWriters.h"
+
+namespace mivo {
+
+bool WriteImage(OutputFile& out, ImageFormat format, const OutputPicture& picture, const WriteOptions& options,
+                std::vector<uint8_t>& rows, FileError& error)
+{
+    std::string problem;
+    bool ok = false;
+    switch (format) {
+    case ImageFormat::Png:
+        ok = picture.tag == ColourTag::None && picture.dib
+                 ? WritePng(*picture.dib, options.compressThreads, out, problem)
+                 : WritePng(picture.rows, picture.tag, options.compressThreads, out, problem);
+        break;
+    case ImageFormat::Bmp:
+        if (picture.dib)
+            ok = WriteBmp(*picture.dib, out, problem);
+        else
+            problem = "BMP holds the display bitmap only";
+        break;
+    case ImageFormat::Tiff: ok = WriteTiff(picture.rows, picture.tag, out, rows, problem); break;
+    case ImageFormat::Jpeg: ok = WriteJpeg(picture.rows, picture.tag, options.jpegQuality, out, problem); break;
+    }
+    if (!ok && !out.Failed()) {
+        // The format library gave up without a file error of its own.
+        error.code = kOtherFileError;
+        error.cause = problem.empty() ? "the image cannot be encoded" : problem;
+        return false;
+    }
+    return out.Commit(error);
+}
+
+bool WriteImage(OutputFile& out, ImageFormat format, const DibView& dib, const WriteOptions& options,
+                std::vector<uint8_t>& rows, FileError& error)
+{
+    const ColourTag tag = format == ImageFormat::Bmp ? ColourTag::None : ColourTag::Srgb;
+    return WriteImage(out, format, OutputPicture{PictureRows::OfDib(dib), tag, &dib}, options, rows, error);
+}
+
+} // namespace mivo
