@@ -1,6 +1,7 @@
 // Auto Conversion dialog timings on the offscreen platform: opening it over two groups
 // of 300 folders with sub-folders, refilling the file list from a folder of 5,000 files
 // under each filter, and a run over 100 Base packs with its repaints.
+#include "BenchPlatform.h"
 #include "CAutoConvDlg.h"
 #include "PackWriter.h"
 #include "Platform.h"
@@ -17,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -30,31 +30,8 @@ constexpr int kSubFolders = 3;
 constexpr int kListFiles = 5000;
 constexpr int kRunPacks = 100;
 
-// Only the end of a run may speak; anything else is a fault of the set-up.
-class BenchPlatform final : public Platform {
-public:
-    void MessageBox(const QString& text, MessageIcon) override
-    {
-        if (text == QLatin1String("Conversion End"))
-            return;
-        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
-        std::abort();
-    }
-    QString AskSaveFileName(const SaveFileRequest&) override { return {}; }
-    QString AskOpenFileName(const QString&) override { return {}; }
-    void DoWaitCursor(int) override {}
-};
-
-BenchPlatform g_platform;
-
-void Touch(const QString& path, const std::vector<uint8_t>& bytes = {})
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()))
-        std::abort();
-}
+// Only the end of a run may speak.
+bench::StrictPlatform g_platform(QStringLiteral("Conversion End"));
 
 // groupA and groupB with 300 folders of 3 sub-folders each; "list" with 5,000 packs'
 // names; "run" with 100 Base packs; "out" for the bitmaps.
@@ -68,12 +45,12 @@ const QTemporaryDir& Namespace()
                     QDir().mkpath(dir.filePath(QStringLiteral("%1/folder%2/sub%3").arg(QLatin1String(group)).arg(i).arg(k)));
         QDir().mkpath(dir.filePath(QStringLiteral("groupA/list")));
         for (int i = 0; i < kListFiles; ++i)
-            Touch(dir.filePath(QStringLiteral("groupA/list/IMG%1.PCD").arg(i, 5, 10, QLatin1Char('0'))));
+            bench::WriteOrAbort(dir.filePath(QStringLiteral("groupA/list/IMG%1.PCD").arg(i, 5, 10, QLatin1Char('0'))));
         QDir().mkpath(dir.filePath(QStringLiteral("groupA/run")));
         QDir().mkpath(dir.filePath(QStringLiteral("groupA/out")));
         const auto pack = testpack::MakePhotoPack({3, 0, 1});
         for (int i = 0; i < kRunPacks; ++i)
-            Touch(dir.filePath(QStringLiteral("groupA/run/IMG%1.PCD").arg(i, 4, 10, QLatin1Char('0'))), pack.bytes);
+            bench::WriteOrAbort(dir.filePath(QStringLiteral("groupA/run/IMG%1.PCD").arg(i, 4, 10, QLatin1Char('0'))), pack.bytes);
         const QByteArray a = QFile::encodeName(dir.filePath(QStringLiteral("groupA")));
         const QByteArray b = QFile::encodeName(dir.filePath(QStringLiteral("groupB")));
         SetDesktopSource([a, b] {

@@ -1,5 +1,6 @@
 // Viewer timings on the offscreen platform: one paint of a 1920 x 1080 window over a
 // 16Base picture, 3 -> 4 -> 5 on a freshly opened pack, and 4 -> 5 with cached planes.
+#include "BenchPlatform.h"
 #include "CMainFrame.h"
 #include "CMivoApp.h"
 #include "CMivoDoc.h"
@@ -8,7 +9,6 @@
 #include "Platform.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -23,20 +23,7 @@ using namespace mivo;
 constexpr QSize kWindowSize{1920, 1080};
 constexpr int kRepetitions = 5;
 
-// Any message during a run is a fault of the set-up, so it ends the run.
-class SilentPlatform final : public Platform {
-public:
-    void MessageBox(const QString& text, MessageIcon) override
-    {
-        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
-        std::abort();
-    }
-    QString AskSaveFileName(const SaveFileRequest&) override { return {}; }
-    QString AskOpenFileName(const QString&) override { return {}; }
-    void DoWaitCursor(int) override {}
-};
-
-SilentPlatform g_platform;
+bench::StrictPlatform g_platform;
 
 const QString& PackPath()
 {
@@ -44,11 +31,7 @@ const QString& PackPath()
     static const QString path = [] {
         const QString p = dir.filePath(QStringLiteral("bench.pcd"));
         const auto pack = testpack::MakePhotoPack({5, 0, 1});
-        QFile file(p);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(reinterpret_cast<const char*>(pack.bytes.data()), static_cast<qint64>(pack.bytes.size())) !=
-                static_cast<qint64>(pack.bytes.size()))
-            std::abort();
+        bench::WriteOrAbort(p, pack.bytes);
         return p;
     }();
     return path;

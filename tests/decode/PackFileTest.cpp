@@ -1,5 +1,6 @@
 // Disk pack files: what may be opened as a pack at all, and telling whether the file
 // under a name is still the one opened before.
+#include "CaseNames.h"
 #include "PackFile.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotAPackCase{"Folder", [](const fs::path& dir) { return dir.string(); }, "Is a directory"},
         NotAPackCase{"Missing", [](const fs::path& dir) { return (dir / "none.pcd").string(); },
                      "No such file or directory"}),
-    [](const testing::TestParamInfo<NotAPackCase>& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 TEST_F(DiskPackFileTest, RegularFileReadsAsUsual)
 {

@@ -1,6 +1,8 @@
 // The temporary namespace and the lookups of the dialog's tests.
 #include "TestNamespace.h"
 
+#include "PackFiles.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -42,9 +44,7 @@ QString TestNamespace::MakeFolder(const QString& relative) const
 
 void TestNamespace::MakeFile(const QString& path, const std::vector<uint8_t>& bytes) const
 {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    test::WriteFile(path, bytes);
 }
 
 DialogControls::DialogControls(CAutoConvDlg& dlg)

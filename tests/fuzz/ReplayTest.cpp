@@ -1,12 +1,11 @@
 // Replays the kept fuzz inputs of every target (seeds, and every input that once
 // failed): each must run without a fault and keep the target's checks.
+#include "CaseNames.h"
 #include "PackFuzzing.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -22,10 +21,8 @@ TEST_P(FuzzCorpus, EveryKeptInputPasses)
 {
     const std::filesystem::path folder = std::filesystem::path(MIVO_FUZZ_CORPUS) / GetParam().name;
     bool any = false;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(GetParam().body(input)) << entry.path().filename().string();
+    for (const auto& [name, input] : mivo::fuzzing::ReadCorpus(folder.string())) {
+        EXPECT_TRUE(GetParam().body(input)) << name;
         any = true;
     }
     EXPECT_TRUE(any) << "no inputs in " << folder;
@@ -35,6 +32,6 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                          testing::Values(Target{"loader", mivo::fuzzing::RunLoader},
                                          Target{"residual", mivo::fuzzing::RunResidual},
                                          Target{"pipeline", mivo::fuzzing::RunPipeline}),
-                         [](const testing::TestParamInfo<Target>& p) { return std::string(p.param.name); });
+                         mivo::test::CaseName{});
 
 } // namespace

@@ -88,16 +88,17 @@ void PlainDecode(const std::vector<uint8_t>& region, std::vector<uint8_t>& plane
         return;
     }
     PlainBits bits(region, stream + 2);
-    if (!bits.Has(8)) {
-        rep.Report(kMsgStreamTruncated);
-        return;
-    }
-    if (bits.Peek(8) != 0xFE) {
-        rep.Report(kMsgMakerError);
-        return;
-    }
     const int64_t end = static_cast<int64_t>(W) * H * 3 / 2;
     for (;;) {
+        // Every row, the first included, starts with an 0xFE marker byte.
+        if (!bits.Has(8)) {
+            rep.Report(kMsgStreamTruncated);
+            return;
+        }
+        if (bits.Peek(8) != 0xFE) {
+            rep.Report(kMsgMakerError);
+            return;
+        }
         bits.Consume(8);
         if (!bits.Has(16)) {
             rep.Report(kMsgStreamTruncated);
@@ -142,14 +143,6 @@ void PlainDecode(const std::vector<uint8_t>& region, std::vector<uint8_t>& plane
             bits.Consume(e.length);
         }
         bits.Consume(16);
-        if (!bits.Has(8)) {
-            rep.Report(kMsgStreamTruncated);
-            return;
-        }
-        if (bits.Peek(8) != 0xFE) {
-            rep.Report(kMsgMakerError);
-            return;
-        }
     }
 }
 
