@@ -43,6 +43,12 @@ struct OutputPicture {
 [[nodiscard]] bool WriteImage(OutputFile& out, ImageFormat format, const OutputPicture& picture,
                               const WriteOptions& options, std::vector<uint8_t>& rows, FileError& error);
 
+// The same without the commit, for a caller that commits out later (on another thread).
+// False, with error set, only when the format cannot encode the picture; a file error
+// stays in out for its Commit to report.
+[[nodiscard]] bool EncodeImage(OutputFile& out, ImageFormat format, const OutputPicture& picture,
+                               const WriteOptions& options, std::vector<uint8_t>& rows, FileError& error);
+
 // The display bitmap, tagged as sRGB where the format carries a tag.
 [[nodiscard]] bool WriteImage(OutputFile& out, ImageFormat format, const DibView& dib, const WriteOptions& options,
                 std::vector<uint8_t>& rows, FileError& error);

@@ -5,8 +5,8 @@
 
 namespace mivo {
 
-bool WriteImage(OutputFile& out, ImageFormat format, const OutputPicture& picture, const WriteOptions& options,
-                std::vector<uint8_t>& rows, FileError& error)
+bool EncodeImage(OutputFile& out, ImageFormat format, const OutputPicture& picture, const WriteOptions& options,
+                 std::vector<uint8_t>& rows, FileError& error)
 {
     std::string problem;
     bool ok = false;
@@ -31,7 +31,13 @@ bool WriteImage(OutputFile& out, ImageFormat format, const OutputPicture& pictur
         error.cause = problem.empty() ? "the image cannot be encoded" : problem;
         return false;
     }
-    return out.Commit(error);
+    return true;
+}
+
+bool WriteImage(OutputFile& out, ImageFormat format, const OutputPicture& picture, const WriteOptions& options,
+                std::vector<uint8_t>& rows, FileError& error)
+{
+    return EncodeImage(out, format, picture, options, rows, error) && out.Commit(error);
 }
 
 bool WriteImage(OutputFile& out, ImageFormat format, const DibView& dib, const WriteOptions& options,

@@ -54,6 +54,13 @@ ConvertResult WriteFailure(const std::string& outputPath, const FileError& fileE
                    fileError.cause);
 }
 
+ConvertResult CommitFailure(const OutputFile& out, const FileError& fileError)
+{
+    ConvertResult failed = WriteFailure(out.Path(), fileError);
+    failed.outputExists = out.NameTaken();
+    return failed;
+}
+
 RgbEncoding EncodingFor(ColourMode mode, SampleDepth depth)
 {
     if (mode == ColourMode::Linear)
@@ -191,10 +198,13 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
         if (!createOutput())
             return WriteFailure(outputPath, fileError);
     }
-    if (!WriteImage(*out, settings.format, picture, settings.write, m_rows, fileError)) {
-        ConvertResult failed = WriteFailure(outputPath, fileError);
-        failed.outputExists = out->NameTaken();
-        return failed;
+    if (!EncodeImage(*out, settings.format, picture, settings.write, m_rows, fileError))
+        return WriteFailure(outputPath, fileError);
+    if (settings.deferCommit) {
+        out->StartWriteback();
+        result.pending = std::move(out);
+    } else if (!out->Commit(fileError)) {
+        return CommitFailure(*out, fileError);
     }
 
     result.outcome = ConvertResult::Outcome::Written;
@@ -202,6 +212,16 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
     result.width = picture.rows.width;
     result.height = picture.rows.height;
     return result;
+}
+
+void CommitOutput(ConvertResult& result)
+{
+    if (!result.pending)
+        return;
+    const std::unique_ptr<OutputFile> out = std::move(result.pending);
+    FileError fileError;
+    if (!out->Commit(fileError))
+        result = CommitFailure(*out, fileError);
 }
 
 } // namespace mivo

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct ConvertSettings {
     // caller that shows the output path at that moment sets it, and the output is then
     // made only after the decode and the trim.
     std::function<void()> beforeOutput;
+    // The output is written but left uncommitted in the result's pending, for the caller
+    // to commit with CommitOutput, on another thread while the next pack decodes.
+    bool deferCommit = false;
 
     // Colour of the output: the display bitmap, or the float stage's roll-off or linear.
     ColourMode colour = ColourMode::Display;
@@ -66,7 +70,14 @@ struct ConvertResult {
     // When residual data is damaged: the highest level that converts cleanly (a fallback
     // converts at it and says so in notice; without one this says what would convert).
     ResolutionLevel cleanLevel = 0;
+
+    // Written with ConvertSettings::deferCommit: the complete file under its temporary name.
+    std::unique_ptr<OutputFile> pending;
 };
+
+// Commits and releases result.pending. When that fails the result becomes the failure
+// an undeferred conversion would have given, and no file of the output's name changed.
+void CommitOutput(ConvertResult& result);
 
 class PackConverter {
 public:

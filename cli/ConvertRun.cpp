@@ -4,6 +4,7 @@
 // workers.
 #include "ConvertRun.h"
 
+#include "CommitQueue.h"
 #include "Interrupt.h"
 #include "OutputFolders.h"
 #include "PackContents.h"
@@ -113,6 +114,11 @@ private:
     std::vector<std::pair<size_t, std::string>> m_failed;
 };
 
+std::string OutOfMemory()
+{
+    return "not enough memory to convert it"; // this pack only; the next may fit
+}
+
 bool Exists(const std::string& path)
 {
     struct stat st {};
@@ -190,6 +196,40 @@ int RunConversion(const Options& options, Console& console)
         options.existing == Options::Existing::Overwrite ? ExistingOutput::Replace : ExistingOutput::Keep;
     OutputFolders folders;
     console.SetTotal(static_cast<int>(jobs.size()));
+    settings.deferCommit = true;
+    // Nothing is printed or counted as converted before its file is in place.
+    const auto finish = [&](size_t i, ConvertResult& r) {
+        const Job& job = jobs[i];
+        const PackItem& item = gathered.items[job.item];
+        try {
+            CommitOutput(r);
+        } catch (const std::bad_alloc&) {
+            r = ConvertResult{}; // drops the pending file, and with it its temporary
+            r.error = OutOfMemory();
+        }
+        if (!r.notice.empty())
+            console.Notice(item.name + ": " + r.notice);
+        switch (r.outcome) {
+        case ConvertResult::Outcome::Written:
+            console.Result(Describe(r, item.name, job.outputPath));
+            tally.Converted();
+            break;
+        case ConvertResult::Outcome::NoContent:
+            console.Notice(item.name + ": nothing but border at " + LevelName(r.level) +
+                           " after trimming; nothing written");
+            tally.Skipped();
+            break;
+        case ConvertResult::Outcome::Failed:
+            console.Error(item.name + ": " + FailureLine(r, job.outputPath));
+            tally.Failed(job.item + 1, item.name);
+            break;
+        }
+        console.Finished();
+    };
+    // A committer per worker: syncs of files on one disk can overlap, and one thread
+    // alone could fall behind many workers. Two files pending per worker are enough to
+    // cover a sync while keeping few files open.
+    CommitQueue commits(workers, 2 * workers, finish);
     std::atomic<size_t> next{0};
     std::atomic<size_t> started{0};
     auto work = [&] {
@@ -218,26 +258,11 @@ int RunConversion(const Options& options, Console& console)
                 }
             } catch (const std::bad_alloc&) {
                 r = ConvertResult{};
-                r.error = "not enough memory to convert it"; // this pack only; the next may fit
+                r.error = OutOfMemory();
             }
-            if (!r.notice.empty())
-                console.Notice(item.name + ": " + r.notice);
-            switch (r.outcome) {
-            case ConvertResult::Outcome::Written:
-                console.Result(Describe(r, item.name, job.outputPath));
-                tally.Converted();
-                break;
-            case ConvertResult::Outcome::NoContent:
-                console.Notice(item.name + ": nothing but border at " + LevelName(r.level) +
-                               " after trimming; nothing written");
-                tally.Skipped();
-                break;
-            case ConvertResult::Outcome::Failed:
-                console.Error(item.name + ": " + FailureLine(r, job.outputPath));
-                tally.Failed(job.item + 1, item.name);
-                break;
-            }
-            console.Finished();
+            // Every result goes through the queue, so that at -j 1 the lines keep the
+            // order of the packs.
+            commits.Push(i, std::move(r));
         }
     };
     if (workers <= 1) {
@@ -249,6 +274,9 @@ int RunConversion(const Options& options, Console& console)
         for (std::thread& t : pool)
             t.join();
     }
+    // Files that are complete are committed even after an interrupt: the run ends
+    // between packs, as without the queue.
+    commits.Drain();
     console.EndProgress();
     const int signal = InterruptSignal();
     tally.Print(console, jobs.size() - started, signal != 0, false, std::chrono::steady_clock::now() - start);
