@@ -251,12 +251,6 @@ int64_t OutputFile::Size()
     return static_cast<int64_t>(st.st_size);
 }
 
-void OutputFile::StartWriteback()
-{
-    if (Flush() && m_sync)
-        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE); // a hint only: fsync still decides
-}
-
 bool OutputFile::MoveIntoPlace()
 {
     if (m_existing == ExistingOutput::Replace) {

@@ -38,9 +38,6 @@ public:
     int64_t Size();
 
     bool Failed() const { return m_errno >= 0; }
-    // Writes out the buffer and asks the system to start putting the data on disk, so
-    // that a Commit some time later finds less to wait for. Errors surface in Commit.
-    void StartWriteback();
     // Flushes, syncs, closes and renames the file into place, then syncs the folder; on
     // failure removes it.
     [[nodiscard]] bool Commit(FileError& error);

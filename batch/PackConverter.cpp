@@ -200,12 +200,10 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
     }
     if (!EncodeImage(*out, settings.format, picture, settings.write, m_rows, fileError))
         return WriteFailure(outputPath, fileError);
-    if (settings.deferCommit) {
-        out->StartWriteback();
+    if (settings.deferCommit)
         result.pending = std::move(out);
-    } else if (!out->Commit(fileError)) {
+    else if (!out->Commit(fileError))
         return CommitFailure(*out, fileError);
-    }
 
     result.outcome = ConvertResult::Outcome::Written;
     result.level = level;

@@ -211,14 +211,57 @@ INSTANTIATE_TEST_SUITE_P(
                                    "1 converted, 0 failed, 1 skipped in T s\n", false}),
     test::NamedBy([](const ExistingCase& c) { return c.option ? c.option : "NoOption"; }));
 
+struct LateNameCase {
+    const char* option; // nullptr: none
+    const char* errLine;
+};
+
+void PrintTo(const LateNameCase& c, std::ostream* os)
+{
+    *os << (c.option ? c.option : "(no option)");
+}
+
+class NameTakenDuringRun : public ConvertTest, public ::testing::WithParamInterface<LateNameCase> {};
+
+// The output name of x.pcd is free when the run starts, and by the time its file is
+// renamed into place the folder of the run's first pack holds it. Found only at the
+// commit, that is still the failure of x.pcd alone: not reported or counted as
+// converted, a non-zero exit, no temporary, and the next pack converts.
+TEST_P(NameTakenDuringRun, FailsThatPackAtItsCommit)
+{
+    const LateNameCase& c = GetParam();
+    fs::create_directory(Path("x.bmp"));
+    fs::copy_file(Pack(1, 0), Path("x.bmp/IMG0001.PCD"));
+    fs::copy_file(Pack(1, 1), Path("x.pcd"));
+    fs::copy_file(Pack(1, 2), Path("y.pcd"));
+    std::vector<std::string> args = {"-j", "1", "-f", "bmp", "-o", "out", "x.bmp", "x.pcd", "y.pcd"};
+    if (c.option)
+        args.insert(args.begin(), c.option);
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, std::string("x.pcd: ") + c.errLine + "\n");
+    EXPECT_EQ(r.out, "x.bmp/IMG0001.PCD -> out/x.bmp/IMG0001.bmp (Base/16, 192 x 128)\n"
+                     "y.pcd -> out/y.bmp (Base/16, 192 x 128)\n");
+    EXPECT_EQ(r.summary, "2 converted, 1 failed, 0 skipped in T s\nfailed: x.pcd\n");
+    EXPECT_EQ(Tree(Path("out")), (std::vector<std::string>{"x.bmp/", "x.bmp/IMG0001.bmp", "y.bmp"}));
+    EXPECT_TRUE(ReadFileBytes(Path("out/y.bmp")) == DriverDib(Pack(1, 2), 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, NameTakenDuringRun,
+    ::testing::Values(LateNameCase{nullptr, "out/x.bmp exists; --overwrite replaces it"},
+                      LateNameCase{"--overwrite", "cannot write out/x.bmp: Is a directory (File Invalid 16)"}),
+    test::NamedBy([](const LateNameCase& c) { return c.option ? c.option : "NoOption"; }));
+
 struct SignalCase {
     int signal;
     int exitCode;
+    int jobs = 1;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os)
 {
-    *os << strsignal(c.signal);
+    *os << strsignal(c.signal) << ", -j " << c.jobs;
 }
 
 class Interrupted : public ConvertTest, public ::testing::WithParamInterface<SignalCase> {};
@@ -232,7 +275,8 @@ TEST_P(Interrupted, StopsBetweenPacksWithoutTemporariesOrChanges)
     fs::create_directories(Path("out/disc"));
     WriteFile("out/disc/IMG1030.bmp", {'o', 'l', 'd'});
     const Snapshot before = Snapshot::Of(Path("out"));
-    const RunResult r = Run({"-j", "1", "-f", "bmp", "-o", "out", "disc"}, RunLimits::Interrupt(GetParam().signal));
+    const RunResult r = Run({"-j", std::to_string(GetParam().jobs), "-f", "bmp", "-o", "out", "disc"},
+                            RunLimits::Interrupt(GetParam().signal));
     EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err;
     EXPECT_FALSE(HasTemporaries(Path("out")));
     EXPECT_NE(r.summary.find(" not started in T s (interrupted)\n"), std::string::npos) << r.summary;
@@ -244,12 +288,24 @@ TEST_P(Interrupted, StopsBetweenPacksWithoutTemporariesOrChanges)
     EXPECT_LT(written, static_cast<size_t>(kPacks - 1));
     EXPECT_EQ(after.files.size(), written + 1);
     EXPECT_TRUE(ReadFileBytes(Path("out/disc/IMG1001.bmp")) == DriverDib(Pack(4, 1), 4));
+    // Files whose commit was still pending at the signal are in place and reported too.
+    for (int i = 1; i < kPacks; ++i) {
+        const std::string name = "IMG" + std::to_string(1000 + i);
+        const bool reported = r.out.find("disc/" + name + ".PCD -> out/disc/" + name + ".bmp ") != std::string::npos;
+        const auto file = after.files.find("disc/" + name + ".bmp");
+        EXPECT_EQ(file != after.files.end(), reported) << name;
+        if (reported && file != after.files.end()) {
+            EXPECT_TRUE(file->second.bytes == DriverDib(Pack(4, i % 4), 4)) << name;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
                          ::testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143},
-                                           SignalCase{SIGHUP, 129}),
-                         test::NamedBy([](const SignalCase& c) { return sigabbrev_np(c.signal); }));
+                                           SignalCase{SIGHUP, 129}, SignalCase{SIGINT, 130, 4}),
+                         test::NamedBy([](const SignalCase& c) {
+                             return std::string(sigabbrev_np(c.signal)) + (c.jobs > 1 ? " j" + std::to_string(c.jobs) : "");
+                         }));
 
 class Killed : public ConvertTest, public ::testing::WithParamInterface<int> {};
 
