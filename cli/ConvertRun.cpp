@@ -1,7 +1,7 @@
 // The worker pool: each worker owns a PackConverter and takes the next pack until none
-// is left or the run is interrupted. Output names are settled before any work starts,
-// so that which pack of a colliding pair is refused never depends on the timing of the
-// workers.
+// is left or the run is interrupted; a committer syncs each finished file into place and
+// reports the pack meanwhile. Output names are settled before any work starts, so that
+// which pack of a colliding pair is refused never depends on the timing of the workers.
 #include "ConvertRun.h"
 
 #include "CommitQueue.h"
