@@ -10,9 +10,10 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -24,11 +25,13 @@ namespace {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t kColourTypeRgb = 2;
 constexpr uint8_t kFilterSub = 1;
-// Below this many filtered bytes a piece is not worth a thread of its own.
-constexpr size_t kMinPieceBytes = size_t{1} << 20;
-// Pieces per thread: pictures compress unevenly (sky against foliage), so threads take
-// the next piece as they become free.
-constexpr int32_t kPiecesPerThread = 2;
+// Filtered bytes per piece when several threads compress: a piece and its deflated form
+// stay in the core's own cache between filtering and compressing, and the picture needs
+// no buffer of its full size.
+constexpr size_t kPieceBytes = size_t{1} << 20;
+// Pieces in flight per thread: pictures compress unevenly (sky against foliage), so a
+// thread may run ahead while an earlier piece is still being compressed.
+constexpr int32_t kSlotsPerThread = 2;
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 
 void PutBe32(uint8_t* p, uint32_t v)
@@ -94,25 +97,31 @@ size_t RowBytes(const PngSource& s)
     return static_cast<size_t>(s.width) * (s.pixels == PngPixels::Rgb16 ? 6 : 3);
 }
 
-struct Piece {
-    int32_t firstRow = 0;
-    int32_t rows = 0;
-    uint8_t* filtered = nullptr;
-    size_t filteredSize = 0;
-    uint8_t* packed = nullptr;
-    size_t packedCapacity = 0;
-    size_t packedSize = 0; // 0: failed
-    uint32_t adler = 1;
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
 
-// Grow-only scratch, kept by each thread that writes pictures, so that a batch does not
-// pay for fresh pages with every picture.
+// What a thread needs to filter and compress pieces. The calling thread's is kept, so
+// that a batch does not pay for fresh pages and a new compressor with every picture.
 struct Scratch {
     BigBuffer filtered;
-    BigBuffer packed;
     std::vector<uint8_t> row16; // one 16-bit row in PNG byte order
+    Compressor compressor;
+    int level = -1;
+
+    libdeflate_compressor* CompressorFor(int wanted)
+    {
+        if (!compressor || level != wanted) {
+            compressor.reset(libdeflate_alloc_compressor(wanted));
+            level = wanted;
+        }
+        return compressor.get();
+    }
 };
 thread_local Scratch t_scratch;
+// The compressed pieces waiting for their turn to be written, kept likewise.
+thread_local BigBuffer t_packed;
 
 void FilterRows(const PngSource& s, int32_t first, int32_t rows, uint8_t* out, std::vector<uint8_t>& row16)
 {
@@ -136,30 +145,6 @@ void FilterRows(const PngSource& s, int32_t first, int32_t rows, uint8_t* out, s
         }
     }
 }
-
-// Filters and deflates one piece; all but the last piece are left open for the next.
-void CompressPiece(const PngSource& s, libdeflate_compressor* c, bool last, Piece& piece, std::vector<uint8_t>& row16)
-{
-    piece.packedSize = 0;
-    if (!c)
-        return;
-    try {
-        FilterRows(s, piece.firstRow, piece.rows, piece.filtered, row16);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    piece.adler = libdeflate_adler32(1, piece.filtered, piece.filteredSize);
-    size_t n = libdeflate_deflate_compress(c, piece.filtered, piece.filteredSize, piece.packed,
-                                           piece.packedCapacity - kDeflateSpliceExtra);
-    if (n != 0 && !last)
-        n = OpenDeflateStreamEnd(piece.packed, n);
-    piece.packedSize = n;
-}
-
-struct CompressorDeleter {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
 
 // The Adler-32 of two byte runs joined, from the checksum of each and the second's length.
 uint32_t CombineAdler32(uint32_t first, uint32_t second, size_t secondLength)
@@ -217,63 +202,27 @@ bool WritePngImage(const PngSource& source, const PngSettings& settings, OutputF
     }
     const int level = std::clamp(settings.level, 0, 12);
 
-    // Pieces of whole rows, a few per thread, none smaller than is worth a thread.
-    const size_t filteredBytes = (RowBytes(source) + 1) * static_cast<size_t>(source.height);
-    const auto most = static_cast<int32_t>(std::min<size_t>(std::max<size_t>(1, filteredBytes / kMinPieceBytes),
-                                                             static_cast<size_t>(source.height)));
-    const int32_t threads = std::clamp<int32_t>(settings.threads, 1, most);
-    const int32_t count = threads == 1 ? 1 : std::min(most, threads * kPiecesPerThread);
+    // With threads, pieces of whole rows, each filtered and compressed on its own and
+    // written in order as soon as it and those before it are done, from a few slots that
+    // are reused. Alone, one piece: joining pieces means walking every code of all but the
+    // last, which costs more than the full-size buffer.
+    const size_t filteredRow = RowBytes(source) + 1;
+    const auto rowsPerPiece = static_cast<int32_t>(
+        settings.threads <= 1 ? source.height
+                              : std::clamp<size_t>(kPieceBytes / filteredRow, 1, static_cast<size_t>(source.height)));
+    const int32_t count = (source.height + rowsPerPiece - 1) / rowsPerPiece;
+    const int32_t threads = std::clamp<int32_t>(settings.threads, 1, count);
+    const int32_t slotCount = threads == 1 ? 1 : std::min(count, threads * kSlotsPerThread);
+    const size_t pieceBytes = filteredRow * static_cast<size_t>(rowsPerPiece);
+    const size_t slotBytes = libdeflate_deflate_compress_bound(nullptr, pieceBytes) + kDeflateSpliceExtra;
     Scratch& scratch = t_scratch;
-    std::vector<Piece> pieces(static_cast<size_t>(count));
-    size_t packedTotal = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        Piece& p = pieces[static_cast<size_t>(i)];
-        p.firstRow = static_cast<int32_t>(static_cast<int64_t>(source.height) * i / count);
-        p.rows = static_cast<int32_t>(static_cast<int64_t>(source.height) * (i + 1) / count) - p.firstRow;
-        p.filteredSize = (RowBytes(source) + 1) * static_cast<size_t>(p.rows);
-        p.packedCapacity = libdeflate_deflate_compress_bound(nullptr, p.filteredSize) + kDeflateSpliceExtra;
-        packedTotal += p.packedCapacity;
-    }
+    BigBuffer& packed = t_packed;
     try {
-        scratch.filtered.Grow(filteredBytes);
-        scratch.packed.Grow(packedTotal);
+        scratch.filtered.Grow(pieceBytes);
+        packed.Grow(slotBytes * static_cast<size_t>(slotCount));
     } catch (const std::bad_alloc&) {
         problem = "out of memory";
         return false;
-    }
-    for (size_t i = 0, filteredAt = 0, packedAt = 0; i < pieces.size(); ++i) {
-        pieces[i].filtered = scratch.filtered.Data() + filteredAt;
-        pieces[i].packed = scratch.packed.Data() + packedAt;
-        filteredAt += pieces[i].filteredSize;
-        packedAt += pieces[i].packedCapacity;
-    }
-    std::atomic<int32_t> next{0};
-    auto work = [&source, level, count, &pieces, &next](std::vector<uint8_t>& row16) {
-        const Compressor c(libdeflate_alloc_compressor(level));
-        for (int32_t i = next++; i < count; i = next++)
-            CompressPiece(source, c.get(), i == count - 1, pieces[static_cast<size_t>(i)], row16);
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (int32_t t = 1; t < threads; ++t) {
-            try {
-                helpers.emplace_back([&work] {
-                    std::vector<uint8_t> row16;
-                    work(row16);
-                });
-            } catch (const std::system_error&) {
-                break; // fewer threads then
-            }
-        }
-        work(scratch.row16);
-    }
-    uint32_t adler = 1;
-    for (const Piece& p : pieces) {
-        if (p.packedSize == 0) {
-            problem = "the picture cannot be compressed";
-            return false;
-        }
-        adler = CombineAdler32(adler, p.adler, p.filteredSize);
     }
 
     uint8_t ihdr[13];
@@ -287,19 +236,116 @@ bool WritePngImage(const PngSource& source, const PngSettings& settings, OutputF
     bool ok = out.Write(kSignature, sizeof kSignature) && WriteChunk(out, "IHDR", {{ihdr, sizeof ihdr}});
     for (const PngChunk& chunk : settings.chunks)
         ok = ok && WriteChunk(out, chunk.type.data(), {{chunk.data.data(), chunk.data.size()}});
+    if (!ok)
+        return false;
+
+    struct Slot {
+        size_t size = 0;    // the compressed piece; 0 when it failed
+        uint32_t adler = 1; // of its filtered bytes
+        size_t filteredSize = 0;
+        bool done = false;
+    };
+    std::vector<Slot> slots(static_cast<size_t>(slotCount));
+    std::mutex mutex;
+    std::condition_variable slotFreed;
+    int32_t next = 0;    // the next piece to take
+    int32_t written = 0; // the pieces written so far
+    bool writing = false;
+    bool failed = false;
+    const char* failure = nullptr;
+    uint32_t adler = 1;
     const uint8_t zlibHeader[2] = {0x78, ZlibFlags(level)};
-    uint8_t zlibTrailer[4];
-    PutBe32(zlibTrailer, adler);
-    for (size_t i = 0; i < pieces.size() && ok; ++i) {
-        const Piece& p = pieces[i];
-        const Span head = i == 0 ? Span{zlibHeader, 2} : Span{zlibHeader, 0};
-        const Span tail = i + 1 == pieces.size() ? Span{zlibTrailer, 4} : Span{zlibTrailer, 0};
-        ok = p.packedSize + 6 <= kMaxChunkLength && WriteChunk(out, "IDAT", {head, {p.packed, p.packedSize}, tail});
+
+    // Writes the pieces that are next in order; the caller holds the lock, which is let
+    // go while a piece is written.
+    const auto writeReady = [&](std::unique_lock<std::mutex>& lock) {
+        writing = true;
+        while (!failed && written < count) {
+            Slot& slot = slots[static_cast<size_t>(written % slotCount)];
+            if (!slot.done)
+                break;
+            const int32_t i = written;
+            adler = CombineAdler32(adler, slot.adler, slot.filteredSize);
+            uint8_t zlibTrailer[4];
+            PutBe32(zlibTrailer, adler);
+            const uint8_t* data = packed.Data() + static_cast<size_t>(i % slotCount) * slotBytes;
+            const size_t size = slot.size;
+            lock.unlock();
+            const Span head = i == 0 ? Span{zlibHeader, 2} : Span{zlibHeader, 0};
+            const Span tail = i + 1 == count ? Span{zlibTrailer, 4} : Span{zlibTrailer, 0};
+            const bool fits = size + 6 <= kMaxChunkLength;
+            const bool sent = fits && WriteChunk(out, "IDAT", {head, {data, size}, tail});
+            lock.lock();
+            if (!sent) {
+                failed = true;
+                failure = fits ? nullptr : "the picture is too large for PNG";
+            }
+            slot.done = false;
+            ++written;
+            slotFreed.notify_all();
+        }
+        writing = false;
+    };
+    const auto work = [&](Scratch& own) {
+        libdeflate_compressor* c = own.CompressorFor(level);
+        std::unique_lock lock(mutex);
+        for (;;) {
+            slotFreed.wait(lock, [&] { return failed || next >= count || next < written + slotCount; });
+            if (failed || next >= count)
+                return;
+            const int32_t i = next++;
+            lock.unlock();
+            const int32_t first = i * rowsPerPiece;
+            const int32_t rows = std::min(rowsPerPiece, source.height - first);
+            const size_t filteredSize = filteredRow * static_cast<size_t>(rows);
+            uint8_t* into = packed.Data() + static_cast<size_t>(i % slotCount) * slotBytes;
+            size_t size = 0;
+            uint32_t sum = 1;
+            if (c) {
+                FilterRows(source, first, rows, own.filtered.Data(), own.row16);
+                sum = libdeflate_adler32(1, own.filtered.Data(), filteredSize);
+                size = libdeflate_deflate_compress(c, own.filtered.Data(), filteredSize, into,
+                                                   slotBytes - kDeflateSpliceExtra);
+                if (size != 0 && i + 1 < count)
+                    size = OpenDeflateStreamEnd(into, size);
+            }
+            lock.lock();
+            if (size == 0) {
+                failed = true;
+                failure = c ? "the picture cannot be compressed" : "out of memory";
+                slotFreed.notify_all();
+                return;
+            }
+            slots[static_cast<size_t>(i % slotCount)] = {size, sum, filteredSize, true};
+            if (!writing)
+                writeReady(lock);
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int32_t t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back([&work, pieceBytes] {
+                    Scratch own;
+                    try {
+                        own.filtered.Grow(pieceBytes);
+                    } catch (const std::bad_alloc&) {
+                        return; // the others do its share
+                    }
+                    work(own);
+                });
+            } catch (const std::system_error&) {
+                break; // fewer threads then
+            }
+        }
+        work(scratch);
     }
-    ok = ok && WriteChunk(out, "IEND", {});
-    if (!ok && !out.Failed())
-        problem = "the picture is too large for PNG";
-    return ok && !out.Failed();
+    if (failed || written < count) {
+        if (!out.Failed())
+            problem = failure ? failure : "the picture cannot be compressed";
+        return false;
+    }
+    return WriteChunk(out, "IEND", {}) && !out.Failed();
 }
 
 // The DibImage in the displayed orientation: its bottom row last.

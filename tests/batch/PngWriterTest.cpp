@@ -14,7 +14,9 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <random>
 
 namespace mivo {
@@ -125,14 +127,16 @@ TEST_P(PngSamples, ReadBackExactly)
     EXPECT_TRUE(got.samples == p.want);
 }
 
-// The large ones (over 1 MiB filtered) are split into pieces when threads are given.
+// The large ones (over 1 MiB filtered) are split into pieces when threads are given;
+// 1000 x 3000 on two threads has more pieces than it has slots to hold them.
 INSTANTIATE_TEST_SUITE_P(
     LayoutsSizesThreads, PngSamples,
     ::testing::Values(SampleCase{PngPixels::Bgr8, 1, 1, 1, 1}, SampleCase{PngPixels::Bgr8, 7, 3, 4, 1},
                       SampleCase{PngPixels::Rgb8, 5, 2, 1, 6}, SampleCase{PngPixels::Rgb16, 3, 4, 1, 1},
                       SampleCase{PngPixels::Bgr8, 1000, 1500, 1, 1}, SampleCase{PngPixels::Bgr8, 1000, 1500, 4, 1},
                       SampleCase{PngPixels::Bgr8, 1000, 1500, 3, 12}, SampleCase{PngPixels::Rgb8, 999, 700, 2, 1},
-                      SampleCase{PngPixels::Rgb16, 600, 700, 3, 1}, SampleCase{PngPixels::Bgr8, 1, 400000, 8, 1}),
+                      SampleCase{PngPixels::Rgb16, 600, 700, 3, 1}, SampleCase{PngPixels::Bgr8, 1, 400000, 8, 1},
+                      SampleCase{PngPixels::Bgr8, 1000, 3000, 2, 1}),
     test::NamedBy([](const SampleCase& c) {
         const char* pixels = c.pixels == PngPixels::Bgr8 ? "Bgr8" : c.pixels == PngPixels::Rgb8 ? "Rgb8" : "Rgb16";
         return test::Words(pixels, c.width, "x", c.height, "Threads", c.threads, "Level", c.level);
@@ -200,6 +204,33 @@ TEST_F(PngFolder, RefusesMalformedSourcesAndChunks)
     critical.chunks.push_back(PngChunk{{'P', 'L', 'T', 'E'}, {0, 0, 0}});
     EXPECT_FALSE(WritePngImage(p.source, critical, *out, problem));
     EXPECT_FALSE(problem.empty());
+}
+
+// A file that takes only part of the picture fails the write, with threads still
+// compressing pieces that will never be written.
+TEST_F(PngFolder, AFileThatFillsUpFailsTheWriteOnEveryThreadCount)
+{
+    const Picture p = MakePicture(PngPixels::Bgr8, 1000, 3000);
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    for (int threads : {1, 3}) {
+        FileError error;
+        auto out = OutputFile::Create(Path("full.png"), error);
+        ASSERT_TRUE(out);
+        struct rlimit limit = before;
+        limit.rlim_cur = 300000;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        PngSettings settings;
+        settings.threads = threads;
+        std::string problem;
+        EXPECT_FALSE(WritePngImage(p.source, settings, *out, problem)) << threads;
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_TRUE(out->Failed()) << threads;
+        EXPECT_FALSE(out->Commit(error));
+        EXPECT_EQ(error.code, kDiskFull) << error.Describe();
+    }
+    std::signal(SIGXFSZ, oldHandler);
 }
 
 // Deflate streams made apart and joined inflate to the parts joined.
