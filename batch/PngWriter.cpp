@@ -301,8 +301,16 @@ bool WritePngImage(const PngSource& source, const PngSettings& settings, OutputF
             uint8_t* into = packed.Data() + static_cast<size_t>(i % slotCount) * slotBytes;
             size_t size = 0;
             uint32_t sum = 1;
+            bool filtered = false;
             if (c) {
-                FilterRows(source, first, rows, own.filtered.Data(), own.row16);
+                try {
+                    FilterRows(source, first, rows, own.filtered.Data(), own.row16);
+                    filtered = true;
+                } catch (const std::bad_alloc&) {
+                    // a 16-bit row of its own could not be had
+                }
+            }
+            if (filtered) {
                 sum = libdeflate_adler32(1, own.filtered.Data(), filteredSize);
                 size = libdeflate_deflate_compress(c, own.filtered.Data(), filteredSize, into,
                                                    slotBytes - kDeflateSpliceExtra);
@@ -312,7 +320,7 @@ bool WritePngImage(const PngSource& source, const PngSettings& settings, OutputF
             lock.lock();
             if (size == 0) {
                 failed = true;
-                failure = c ? "the picture cannot be compressed" : "out of memory";
+                failure = filtered ? "the picture cannot be compressed" : "out of memory";
                 slotFreed.notify_all();
                 return;
             }
