@@ -19,6 +19,8 @@ namespace mivo {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 16;
+// Bytes written between two starts of the file's writeback.
+constexpr size_t kWritebackStep = 1 << 20;
 constexpr int kCreateAttempts = 100;
 constexpr mode_t kNewFileMode = 0666; // narrowed by the umask, as for any new file
 constexpr long kMaxNameBytes = 255;
@@ -182,6 +184,14 @@ void OutputFile::Fail(int errnoValue)
 
 bool OutputFile::WriteAll(const uint8_t* data, size_t count)
 {
+    // A file written in pieces (PNG, TIFF) has the disk writing the pieces before while
+    // the next are made, so the sync at the commit waits for little more than the last.
+    // What was written last is left to the sync: a file written in one go (BMP) gains
+    // nothing from starting it here. Only a hint; the sync still decides.
+    if (m_sync && m_unsubmitted >= kWritebackStep) {
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_unsubmitted = 0;
+    }
     size_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(m_fd, data + done, count - done);
@@ -193,6 +203,7 @@ bool OutputFile::WriteAll(const uint8_t* data, size_t count)
         }
         done += static_cast<size_t>(n);
     }
+    m_unsubmitted += count;
     return true;
 }
 

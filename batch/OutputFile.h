@@ -67,6 +67,7 @@ private:
     bool m_nameTaken = false;
     bool m_sync = true;
     bool m_syncFolder = true;
+    size_t m_unsubmitted = 0; // written since the writeback was last started
     std::vector<uint8_t> m_buffer;
     int m_errno = -1; // -1: no failure; 0: a short write without errno
 };
