@@ -1,6 +1,8 @@
 // The file formats a picture can be written as, and writing one.
 #pragma once
 
+#include <functional>
+
 #include "DibView.h"
 #include "FileError.h"
 #include "OutputFile.h"
@@ -26,6 +28,9 @@ inline constexpr int kDefaultJpegQuality = 92;
 struct WriteOptions {
     int jpegQuality = kDefaultJpegQuality; // 1..100
     int compressThreads = 1;               // threads that may share one picture's compression
+    // When set, asked as each picture is written instead: a batch has more cores free
+    // once its last packs are all that is left.
+    std::function<int()> compressThreadsNow;
 };
 
 enum class ColourTag;

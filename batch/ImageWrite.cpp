@@ -10,11 +10,12 @@ bool EncodeImage(OutputFile& out, ImageFormat format, const OutputPicture& pictu
 {
     std::string problem;
     bool ok = false;
+    const int threads = options.compressThreadsNow ? options.compressThreadsNow() : options.compressThreads;
     switch (format) {
     case ImageFormat::Png:
         ok = picture.tag == ColourTag::None && picture.dib
-                 ? WritePng(*picture.dib, options.compressThreads, out, problem)
-                 : WritePng(picture.rows, picture.tag, options.compressThreads, out, problem);
+                 ? WritePng(*picture.dib, threads, out, problem)
+                 : WritePng(picture.rows, picture.tag, threads, out, problem);
         break;
     case ImageFormat::Bmp:
         if (picture.dib)

@@ -189,9 +189,13 @@ int RunConversion(const Options& options, Console& console)
     }
 
     const size_t workers = std::min(jobs.size(), static_cast<size_t>(std::max(options.jobs, 1)));
-    // Cores that no pack keeps busy (fewer packs than jobs) share each picture's compression.
+    // Cores that no pack keeps busy share each picture's compression: from the start when
+    // there are fewer packs than jobs, and at the end of a run, as workers run out of packs.
+    std::atomic<int> working{static_cast<int>(workers)};
     ConvertSettings settings = options.settings;
-    settings.write.compressThreads = std::max(1, options.jobs / static_cast<int>(std::max<size_t>(workers, 1)));
+    settings.write.compressThreadsNow = [&working, jobs = std::max(options.jobs, 1)] {
+        return std::max(1, jobs / std::max(1, working.load()));
+    };
     settings.existing =
         options.existing == Options::Existing::Overwrite ? ExistingOutput::Replace : ExistingOutput::Keep;
     OutputFolders folders;
@@ -264,6 +268,7 @@ int RunConversion(const Options& options, Console& console)
             // order of the packs.
             commits.Push(i, std::move(r));
         }
+        --working;
     };
     if (workers <= 1) {
         work();
