@@ -181,7 +181,7 @@ bool ValidSource(const PngSource& s)
 {
     if (!s.top || s.width <= 0 || s.height <= 0)
         return false;
-    const size_t rowBytes = static_cast<size_t>(s.width) * (s.pixels == PngPixels::Rgb16 ? 6 : 3);
+    const size_t rowBytes = RowBytes(s);
     const auto step = static_cast<size_t>(s.rowStep < 0 ? -s.rowStep : s.rowStep);
     return (s.height == 1 || step >= rowBytes) && rowBytes < kMaxChunkLength;
 }

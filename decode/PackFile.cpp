@@ -77,18 +77,19 @@ std::unique_ptr<DiskPackFile> DiskPackFile::Open(const std::string& path, std::s
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return fail(std::strerror(errno));
-    const int savedErrno = errno;
-    if (::fstat(fd, &st) != 0 || !NotRegularReason(st.st_mode).empty()) {
-        const std::string reason = NotRegularReason(st.st_mode);
+    // errno stays as the open left it, so that the caller can tell a refused kind of
+    // file (no system error) from a failed open.
+    const int openErrno = errno;
+    const std::string reason = ::fstat(fd, &st) == 0 ? NotRegularReason(st.st_mode) : std::strerror(EIO);
+    if (!reason.empty()) {
         ::close(fd);
-        errno = savedErrno;
-        return fail(reason.empty() ? std::string(std::strerror(EIO)) : reason);
+        errno = openErrno;
+        return fail(reason);
     }
     // Regular files never block; the flag is dropped so that reads behave as usual.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    errno = savedErrno;
     return std::unique_ptr<DiskPackFile>(new DiskPackFile(fd, IdentityOf(st)));
 }
 
