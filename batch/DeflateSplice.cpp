@@ -197,11 +197,15 @@ private:
 constexpr std::array<uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
                                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-bool ReadDynamicCodes(BitReader& in, HuffmanDecoder& literals, HuffmanDecoder& distances)
+using CodeLengths = std::array<uint8_t, 288 + 32>;
+
+// The code lengths of a dynamic block, read after its three header bits: the literal
+// and length codes' first, the distance codes' after them.
+bool ReadCodeLengths(BitReader& in, CodeLengths& lengths, int& literalCount, int& distanceCount)
 {
     const uint32_t hlit = in.Read(5), hdist = in.Read(5), hclen = in.Read(4);
-    const int literalCount = static_cast<int>(hlit) + 257;
-    const int distanceCount = static_cast<int>(hdist) + 1;
+    literalCount = static_cast<int>(hlit) + 257;
+    distanceCount = static_cast<int>(hdist) + 1;
     std::array<uint8_t, 19> codeLengthLengths{};
     for (uint32_t i = 0; i < hclen + 4; ++i) {
         codeLengthLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(in.Read(3));
@@ -209,7 +213,6 @@ bool ReadDynamicCodes(BitReader& in, HuffmanDecoder& literals, HuffmanDecoder& d
     HuffmanDecoder codeLengths;
     if (!codeLengths.Build(codeLengthLengths.data(), 19))
         return false;
-    std::array<uint8_t, 288 + 32> lengths{};
     const int total = literalCount + distanceCount;
     for (int i = 0; i < total;) {
         in.Refill();
@@ -237,13 +240,85 @@ bool ReadDynamicCodes(BitReader& in, HuffmanDecoder& literals, HuffmanDecoder& d
         for (; repeat > 0; --repeat)
             lengths[static_cast<size_t>(i++)] = value;
     }
-    if (lengths[256] == 0 || in.Overrun())
-        return false; // no end-of-block code
+    return lengths[256] != 0 && !in.Overrun(); // a block needs its end-of-block code
+}
+
+bool ReadDynamicCodes(BitReader& in, HuffmanDecoder& literals, HuffmanDecoder& distances)
+{
+    CodeLengths lengths{};
+    int literalCount = 0, distanceCount = 0;
+    if (!ReadCodeLengths(in, lengths, literalCount, distanceCount))
+        return false;
     if (!literals.Build(lengths.data(), literalCount) || !distances.Build(lengths.data() + literalCount, distanceCount))
         return false;
     literals.BuildLiteralSkips(kLengthExtraBits.data());
     distances.BuildDistanceSkips(kDistanceExtraBits.data());
     return true;
+}
+
+// A symbol's canonical code (RFC 1951, 3.2.2) as the stream holds it: its first bit
+// lowest. Length 0 when the symbol has none or the lengths are over-subscribed.
+struct StreamCode {
+    uint32_t bits = 0;
+    int length = 0;
+};
+StreamCode CodeOf(const uint8_t* lengths, int count, int symbol)
+{
+    std::array<int, kMaxCodeBits + 1> counts{};
+    for (int s = 0; s < count; ++s)
+        ++counts[lengths[s]];
+    counts[0] = 0;
+    int left = 1;
+    for (int len = 1; len <= kMaxCodeBits; ++len) {
+        left = 2 * left - counts[len];
+        if (left < 0)
+            return {};
+    }
+    const int length = lengths[symbol];
+    if (length == 0)
+        return {};
+    uint32_t code = 0;
+    for (int len = 1; len <= length; ++len)
+        code = (code + static_cast<uint32_t>(counts[len - 1])) << 1;
+    for (int s = 0; s < symbol; ++s)
+        code += lengths[s] == length ? 1u : 0u;
+    StreamCode result;
+    result.length = length;
+    for (int b = 0; b < length; ++b)
+        result.bits |= ((code >> b) & 1u) << (length - 1 - b);
+    return result;
+}
+
+// count <= 15 bits from bit position `at` on, the first lowest.
+uint32_t BitsAt(const uint8_t* stream, size_t at, int count)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t p = at + static_cast<size_t>(i);
+        v |= ((stream[p / 8] >> (p % 8)) & 1u) << i;
+    }
+    return v;
+}
+
+// Clears the final bit of the block whose header is at bit finalHeader and brings the
+// stream, ending at bit end, to a byte boundary with an empty stored block.
+size_t Reopen(uint8_t* stream, size_t size, size_t finalHeader, size_t end)
+{
+    stream[finalHeader / 8] &= static_cast<uint8_t>(~(1u << (finalHeader % 8)));
+    const unsigned used = end % 8;
+    if (used != 0)
+        stream[size - 1] &= static_cast<uint8_t>((1u << used) - 1);
+    // An empty stored block: three header bits of 0, then to the byte boundary, then
+    // LEN 0 and NLEN 0xFFFF. The header fits in what is left of the last byte when at
+    // least three bits are.
+    size_t n = size;
+    if (used == 0 || used > 5)
+        stream[n++] = 0;
+    stream[n++] = 0;
+    stream[n++] = 0;
+    stream[n++] = 0xFF;
+    stream[n++] = 0xFF;
+    return n;
 }
 
 void FixedCodes(HuffmanDecoder& literals, HuffmanDecoder& distances)
@@ -362,21 +437,39 @@ size_t OpenDeflateStreamEnd(uint8_t* stream, size_t size)
     if ((end + 7) / 8 != size)
         return 0; // bytes after the stream
 
-    stream[finalHeader / 8] &= static_cast<uint8_t>(~(1u << (finalHeader % 8)));
-    const unsigned used = end % 8;
-    if (used != 0)
-        stream[size - 1] &= static_cast<uint8_t>((1u << used) - 1);
-    // An empty stored block: three header bits of 0, then to the byte boundary, then
-    // LEN 0 and NLEN 0xFFFF. The header fits in what is left of the last byte when at
-    // least three bits are.
-    size_t n = size;
-    if (used == 0 || used > 5)
-        stream[n++] = 0;
-    stream[n++] = 0;
-    stream[n++] = 0;
-    stream[n++] = 0xFF;
-    stream[n++] = 0xFF;
-    return n;
+    return Reopen(stream, size, finalHeader, end);
+}
+
+size_t OpenFreshDeflateStreamEnd(uint8_t* stream, size_t size)
+{
+    // A final dynamic block first is the only block. It ends with its end-of-block code,
+    // followed by at most seven bits of 0: where exactly one place in the last bits fits
+    // that, the stream ends there.
+    if (size > 0 && (stream[0] & 7) == 0b101) {
+        BitReader in(stream, size);
+        (void)in.Read(3);
+        CodeLengths lengths{};
+        int literalCount = 0, distanceCount = 0;
+        if (ReadCodeLengths(in, lengths, literalCount, distanceCount)) {
+            const StreamCode endCode = CodeOf(lengths.data(), literalCount, 256);
+            const size_t codesStart = in.Position();
+            size_t end = 0;
+            int fits = 0;
+            for (int pad = 0; pad < 8 && endCode.length != 0; ++pad) {
+                const size_t at = 8 * size - static_cast<size_t>(pad);
+                if (at < codesStart + static_cast<size_t>(endCode.length))
+                    break;
+                if ((pad == 0 || stream[size - 1] >> (8 - pad) == 0) &&
+                    BitsAt(stream, at - static_cast<size_t>(endCode.length), endCode.length) == endCode.bits) {
+                    end = at;
+                    ++fits;
+                }
+            }
+            if (fits == 1)
+                return Reopen(stream, size, 0, end);
+        }
+    }
+    return OpenDeflateStreamEnd(stream, size);
 }
 
 } // namespace mivo

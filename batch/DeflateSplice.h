@@ -16,4 +16,9 @@ inline constexpr size_t kDeflateSpliceExtra = 5;
 // when they are not exactly one well-formed deflate stream.
 [[nodiscard]] size_t OpenDeflateStreamEnd(uint8_t* stream, size_t size);
 
+// The same for a stream just made by a compressor, whose last bits are padded with 0.
+// One of a single block is opened from its header and its last bits alone, without
+// walking its codes, so damage inside it goes unnoticed; any other is walked.
+[[nodiscard]] size_t OpenFreshDeflateStreamEnd(uint8_t* stream, size_t size);
+
 } // namespace mivo

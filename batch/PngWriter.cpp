@@ -32,6 +32,10 @@ constexpr size_t kPieceBytes = size_t{1} << 20;
 // Pieces in flight per thread: pictures compress unevenly (sky against foliage), so a
 // thread may run ahead while an earlier piece is still being compressed.
 constexpr int32_t kSlotsPerThread = 2;
+// Each piece is deflated in parts this small: the fastest level ends its blocks every 64
+// KiB or 8,192 matches, so a part is nearly always a single block, whose end is found
+// without walking it. Parts forget what came before them, which costs the file 2-3%.
+constexpr size_t kPartBytes = size_t{48} << 10;
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 
 void PutBe32(uint8_t* p, uint32_t v)
@@ -204,8 +208,8 @@ bool WritePngImage(const PngSource& source, const PngSettings& settings, OutputF
 
     // With threads, pieces of whole rows, each filtered and compressed on its own and
     // written in order as soon as it and those before it are done, from a few slots that
-    // are reused. Alone, one piece: joining pieces means walking every code of all but the
-    // last, which costs more than the full-size buffer.
+    // are reused. Alone, one piece deflated whole: the smallest file, and parts would save
+    // no time there.
     const size_t filteredRow = RowBytes(source) + 1;
     const auto rowsPerPiece = static_cast<int32_t>(
         settings.threads <= 1 ? source.height
@@ -214,7 +218,10 @@ bool WritePngImage(const PngSource& source, const PngSettings& settings, OutputF
     const int32_t threads = std::clamp<int32_t>(settings.threads, 1, count);
     const int32_t slotCount = threads == 1 ? 1 : std::min(count, threads * kSlotsPerThread);
     const size_t pieceBytes = filteredRow * static_cast<size_t>(rowsPerPiece);
-    const size_t slotBytes = libdeflate_deflate_compress_bound(nullptr, pieceBytes) + kDeflateSpliceExtra;
+    // A piece alone in the picture is deflated whole.
+    const size_t partBytes = count == 1 ? pieceBytes : std::min(pieceBytes, kPartBytes);
+    const size_t partBound = libdeflate_deflate_compress_bound(nullptr, partBytes);
+    const size_t slotBytes = (pieceBytes + partBytes - 1) / partBytes * (partBound + kDeflateSpliceExtra);
     Scratch& scratch = t_scratch;
     BigBuffer& packed = t_packed;
     try {
@@ -312,10 +319,17 @@ bool WritePngImage(const PngSource& source, const PngSettings& settings, OutputF
             }
             if (filtered) {
                 sum = libdeflate_adler32(1, own.filtered.Data(), filteredSize);
-                size = libdeflate_deflate_compress(c, own.filtered.Data(), filteredSize, into,
-                                                   slotBytes - kDeflateSpliceExtra);
-                if (size != 0 && i + 1 < count)
-                    size = OpenDeflateStreamEnd(into, size);
+                for (size_t at = 0; at < filteredSize; at += partBytes) {
+                    const size_t n = std::min(partBytes, filteredSize - at);
+                    size_t made = libdeflate_deflate_compress(c, own.filtered.Data() + at, n, into + size, partBound);
+                    if (made != 0 && (i + 1 < count || at + n < filteredSize))
+                        made = OpenFreshDeflateStreamEnd(into + size, made);
+                    if (made == 0) {
+                        size = 0;
+                        break;
+                    }
+                    size += made;
+                }
             }
             lock.lock();
             if (size == 0) {

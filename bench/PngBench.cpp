@@ -56,11 +56,14 @@ void BM_WritePng_16Base(benchmark::State& st)
     std::filesystem::remove_all(dir);
 }
 
-// One MiB of the picture as the writer filters it (Sub), deflated at level 1.
-void BM_OpenDeflateStreamEnd_1MiB(benchmark::State& st)
+// The first bytes of the picture as the writer filters them (Sub), deflated at level 1,
+// opened for joining: a MiB by walking it, a part as the writer makes them from its
+// header and last bits.
+template <size_t (*Open)(uint8_t*, size_t)>
+void OpenStreamEnd(benchmark::State& st, size_t bytes)
 {
     const std::vector<uint8_t>& dib = Dib16Base();
-    std::vector<uint8_t> filtered(size_t{1} << 20);
+    std::vector<uint8_t> filtered(bytes);
     for (size_t i = 0; i < filtered.size(); ++i)
         filtered[i] = static_cast<uint8_t>(dib[kDibPixelOffset + i] - (i >= 3 ? dib[kDibPixelOffset + i - 3] : 0));
     libdeflate_compressor* c = libdeflate_alloc_compressor(1);
@@ -71,7 +74,7 @@ void BM_OpenDeflateStreamEnd_1MiB(benchmark::State& st)
     std::vector<uint8_t> work(stream.size());
     for (auto _ : st) {
         std::copy(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(size), work.begin());
-        if (OpenDeflateStreamEnd(work.data(), size) == 0) {
+        if (Open(work.data(), size) == 0) {
             st.SkipWithError("the stream did not parse");
             break;
         }
@@ -80,8 +83,19 @@ void BM_OpenDeflateStreamEnd_1MiB(benchmark::State& st)
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(size));
 }
 
+void BM_OpenDeflateStreamEnd_1MiB(benchmark::State& st)
+{
+    OpenStreamEnd<OpenDeflateStreamEnd>(st, size_t{1} << 20);
+}
+
+void BM_OpenFreshDeflateStreamEnd_48KiB(benchmark::State& st)
+{
+    OpenStreamEnd<OpenFreshDeflateStreamEnd>(st, size_t{48} << 10);
+}
+
 } // namespace
 
 BENCHMARK(BM_WritePng_16Base)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenDeflateStreamEnd_1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFreshDeflateStreamEnd_48KiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <sys/resource.h>
 #include <random>
+#include <set>
 
 namespace mivo {
 namespace {
@@ -285,6 +286,39 @@ TEST(DeflateSplice, JoinedStreamsInflateToTheJoinedParts)
             EXPECT_TRUE(Inflate(joined, data.size()) == data) << "level " << level << " cut " << cuts[1];
         }
     }
+}
+
+// Opening a fresh stream from its last bits gives exactly what walking it gives, on
+// single blocks of every kind (dynamic, fixed, stored), on ends that fall on every bit of
+// a byte, and on streams of several blocks.
+TEST(DeflateSplice, FreshStreamsOpenAsWalkedOnesDo)
+{
+    std::mt19937 random(5);
+    std::vector<uint8_t> noise(204000), ramp(204000), text(204000);
+    for (size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<uint8_t>(random());
+        ramp[i] = static_cast<uint8_t>(i % 3 == 0 ? i / 3000 : random() % 4);
+        text[i] = static_cast<uint8_t>("a rose is a rose "[i % 17] + (random() % 64 == 0));
+    }
+    std::set<size_t> endBits;
+    for (const std::vector<uint8_t>* data : {&noise, &ramp, &text}) {
+        for (int level : {1, 6}) {
+            for (size_t size : {size_t{1}, size_t{7}, size_t{300}, size_t{5000}, size_t{30011}, size_t{49152}, size_t{200000}}) {
+                for (size_t start = 0; start < 4; ++start) {
+                    std::vector<uint8_t> walked = Deflate(data->data() + start * 997, size, level);
+                    const size_t n = walked.size();
+                    walked.resize(n + kDeflateSpliceExtra);
+                    std::vector<uint8_t> fresh = walked;
+                    const size_t w = OpenDeflateStreamEnd(walked.data(), n);
+                    ASSERT_NE(w, 0u);
+                    ASSERT_EQ(OpenFreshDeflateStreamEnd(fresh.data(), n), w) << "level " << level << " size " << size;
+                    EXPECT_TRUE(std::equal(walked.begin(), walked.begin() + static_cast<ptrdiff_t>(w), fresh.begin()));
+                    endBits.insert(w - n);
+                }
+            }
+        }
+    }
+    EXPECT_GE(endBits.size(), 2u) << "both ways of reaching the byte boundary";
 }
 
 TEST(DeflateSplice, LeavesWhatIsNotOneStreamAlone)
