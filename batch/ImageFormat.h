@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "DecodeDriver.h"
 #include "DibView.h"
 #include "FileError.h"
 #include "OutputFile.h"
@@ -41,6 +42,9 @@ struct OutputPicture {
     PictureRows rows;
     ColourTag tag;
     const DibView* dib = nullptr;
+    // For PNG only: display pixels made from these while compressing, rows unused but
+    // for its size.
+    const LevelPlanes* planes = nullptr;
 };
 
 // Writes the picture into out and commits it; rows is the caller's scratch buffer, reused

@@ -11,9 +11,15 @@ bool EncodeImage(OutputFile& out, ImageFormat format, const OutputPicture& pictu
     std::string problem;
     bool ok = false;
     const int threads = options.compressThreadsNow ? options.compressThreadsNow() : options.compressThreads;
+    if (picture.planes && format != ImageFormat::Png) {
+        error.code = kOtherFileError;
+        error.cause = "only PNG is made from the planes";
+        return false;
+    }
     switch (format) {
     case ImageFormat::Png:
-        ok = picture.tag == ColourTag::None && picture.dib
+        ok = picture.planes                                 ? WritePng(*picture.planes, picture.tag, threads, out, problem)
+             : picture.tag == ColourTag::None && picture.dib
                  ? WritePng(*picture.dib, threads, out, problem)
                  : WritePng(picture.rows, picture.tag, threads, out, problem);
         break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ColourProfiles.h"
+#include "DecodeDriver.h"
 #include "DibView.h"
 #include "OutputFile.h"
 #include "PictureRows.h"
@@ -22,6 +23,10 @@ namespace mivo {
 // 8 or 16 bits with the tag's chunks: sRGB with gAMA and cHRM for older readers, or for
 // linear iCCP with gAMA 1.0, cHRM and the scale in a tEXt Description.
 [[nodiscard]] bool WritePng(const PictureRows& picture, ColourTag tag, int threads, OutputFile& out,
+                            std::string& problem);
+// The display pixels of a level's planes, made a band at a time as they are compressed,
+// so that no bitmap of the whole picture is needed; tagged like a bitmap's.
+[[nodiscard]] bool WritePng(const LevelPlanes& planes, ColourTag tag, int threads, OutputFile& out,
                             std::string& problem);
 // Lossless: deflate with horizontal differencing (floating-point differencing for
 // float samples). rows: scratch for one strip. The tag goes in as an ICC profile, and

@@ -134,7 +134,15 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
     const PackOpener reopen = [&file]() -> std::unique_ptr<PackFile> {
         return std::make_unique<BorrowedPackFile>(file);
     };
-    const DecodeStatus status = DecodeLevel(m_state, reopen, reporter);
+    // A PNG of the display pixels, untrimmed, is made from the planes band by band while
+    // it is compressed: no bitmap of the whole picture is touched.
+    const bool fromPlanes =
+        settings.colour == ColourMode::Display && settings.format == ImageFormat::Png && !settings.trim;
+    LevelPlanes planes;
+    const auto decode = [&](DecodeReporter& to) {
+        return fromPlanes ? BuildLevelPlanes(m_state, reopen, to, planes) : DecodeLevel(m_state, reopen, to);
+    };
+    const DecodeStatus status = decode(reporter);
     if (status != DecodeStatus::Ok)
         return Failure(std::string("cannot build ") + LevelName(level) + ": " + DescribeDecodeStatus(status));
     if (!reporter.Text().empty()) {
@@ -144,7 +152,7 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
         const ResolutionLevel clean = damaged - 1;
         CollectingReporter again;
         m_state.m_nLevel = clean;
-        if (!settings.fallback || clean < 1 || DecodeLevel(m_state, reopen, again) != DecodeStatus::Ok ||
+        if (!settings.fallback || clean < 1 || decode(again) != DecodeStatus::Ok ||
             !again.Text().empty()) {
             ConvertResult failed = Failure(std::string("cannot build ") + LevelName(level) + ": " + cause);
             failed.cleanLevel = clean;
@@ -158,7 +166,10 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
 
     OutputPicture picture{};
     std::optional<DibView> dib;
-    if (settings.colour == ColourMode::Display) {
+    if (fromPlanes) {
+        picture = {PictureRows{planes.width, planes.height, SampleDepth::Eight, true, nullptr, 0}, ColourTag::Srgb,
+                   nullptr, &planes};
+    } else if (settings.colour == ColourMode::Display) {
         if (settings.trim && AutoTrim(m_state.m_pDib.get(), m_state.m_nDibSize, settings.trimLevel) == 0) {
             result.outcome = ConvertResult::Outcome::NoContent;
             result.level = level;
@@ -181,7 +192,6 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
                 return result;
             }
         }
-        LevelPlanes planes;
         CollectingReporter quiet;
         const uint8_t* samples = BuildLevelPlanes(m_state, reopen, quiet, planes) == DecodeStatus::Ok
                                      ? ConvertColour(planes, settings)

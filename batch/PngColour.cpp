@@ -2,6 +2,7 @@
 // with the chunks of its tag.
 #include "ImageWriters.h"
 #include "PngWriter.h"
+#include "YccToDib.h"
 
 namespace mivo {
 
@@ -64,6 +65,25 @@ bool WritePng(const PictureRows& picture, ColourTag tag, int threads, OutputFile
     PngSettings settings;
     settings.threads = threads;
     if (!AddChunks(tag, picture.depth, settings.chunks)) {
+        problem = "the colour profile cannot be made";
+        return false;
+    }
+    return WritePngImage(source, settings, out, problem);
+}
+
+bool WritePng(const LevelPlanes& planes, ColourTag tag, int threads, OutputFile& out, std::string& problem)
+{
+    PngSource source;
+    source.width = planes.width;
+    source.height = planes.height;
+    source.pixels = PngPixels::Bgr8;
+    source.make = [&planes](int32_t first, int32_t count, uint8_t* rows, ptrdiff_t stride) {
+        return ConvertYccRows(planes.planes, planes.size, planes.orientation, planes.width, planes.height, first,
+                              count, rows, stride);
+    };
+    PngSettings settings;
+    settings.threads = threads;
+    if (!AddChunks(tag, SampleDepth::Eight, settings.chunks)) {
         problem = "the colour profile cannot be made";
         return false;
     }

@@ -111,6 +111,7 @@ using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
 struct Scratch {
     BigBuffer filtered;
     std::vector<uint8_t> row16; // one 16-bit row in PNG byte order
+    std::vector<uint8_t> made;  // rows of a made picture
     Compressor compressor;
     int level = -1;
 
@@ -127,27 +128,46 @@ thread_local Scratch t_scratch;
 // The compressed pieces waiting for their turn to be written, kept likewise.
 thread_local BigBuffer t_packed;
 
-void FilterRows(const PngSource& s, int32_t first, int32_t rows, uint8_t* out, std::vector<uint8_t>& row16)
+// Rows a made picture is asked for at a time: they stay in the core's cache until filtered.
+constexpr int32_t kMadeRows = 32;
+
+void FilterRow(const PngSource& s, const uint8_t* p, size_t rowBytes, uint8_t* out, std::vector<uint8_t>& row16)
+{
+    switch (s.pixels) {
+    case PngPixels::Bgr8: FilterBgr8(p, s.width, out); break;
+    case PngPixels::Rgb8: FilterBytes(p, rowBytes, 3, out); break;
+    case PngPixels::Rgb16:
+        for (size_t k = 0; k < rowBytes / 2; ++k) {
+            uint16_t v;
+            std::memcpy(&v, p + 2 * k, 2);
+            row16[2 * k] = static_cast<uint8_t>(v >> 8);
+            row16[2 * k + 1] = static_cast<uint8_t>(v);
+        }
+        FilterBytes(row16.data(), rowBytes, 6, out);
+        break;
+    }
+}
+
+// False when a made picture's rows could not be made.
+bool FilterRows(const PngSource& s, int32_t first, int32_t rows, uint8_t* out, Scratch& own)
 {
     const size_t rowBytes = RowBytes(s);
     if (s.pixels == PngPixels::Rgb16)
-        row16.resize(rowBytes);
-    for (int32_t y = first; y < first + rows; ++y, out += rowBytes + 1) {
-        const uint8_t* p = s.top + static_cast<ptrdiff_t>(y) * s.rowStep;
-        switch (s.pixels) {
-        case PngPixels::Bgr8: FilterBgr8(p, s.width, out); break;
-        case PngPixels::Rgb8: FilterBytes(p, rowBytes, 3, out); break;
-        case PngPixels::Rgb16:
-            for (size_t k = 0; k < rowBytes / 2; ++k) {
-                uint16_t v;
-                std::memcpy(&v, p + 2 * k, 2);
-                row16[2 * k] = static_cast<uint8_t>(v >> 8);
-                row16[2 * k + 1] = static_cast<uint8_t>(v);
-            }
-            FilterBytes(row16.data(), rowBytes, 6, out);
-            break;
-        }
+        own.row16.resize(rowBytes);
+    if (!s.make) {
+        for (int32_t y = first; y < first + rows; ++y, out += rowBytes + 1)
+            FilterRow(s, s.top + static_cast<ptrdiff_t>(y) * s.rowStep, rowBytes, out, own.row16);
+        return true;
     }
+    own.made.resize(rowBytes * static_cast<size_t>(std::min(rows, kMadeRows)));
+    for (int32_t y = first; y < first + rows; y += kMadeRows) {
+        const int32_t count = std::min(kMadeRows, first + rows - y);
+        if (!s.make(y, count, own.made.data(), static_cast<ptrdiff_t>(rowBytes)))
+            return false;
+        for (int32_t k = 0; k < count; ++k, out += rowBytes + 1)
+            FilterRow(s, own.made.data() + static_cast<size_t>(k) * rowBytes, rowBytes, out, own.row16);
+    }
+    return true;
 }
 
 // The Adler-32 of two byte runs joined, from the checksum of each and the second's length.
@@ -183,8 +203,10 @@ bool ValidChunkType(const std::array<char, 4>& type)
 
 bool ValidSource(const PngSource& s)
 {
-    if (!s.top || s.width <= 0 || s.height <= 0)
+    if ((!s.top && !s.make) || s.width <= 0 || s.height <= 0)
         return false;
+    if (s.make)
+        return RowBytes(s) < kMaxChunkLength;
     const size_t rowBytes = RowBytes(s);
     const auto step = static_cast<size_t>(s.rowStep < 0 ? -s.rowStep : s.rowStep);
     return (s.height == 1 || step >= rowBytes) && rowBytes < kMaxChunkLength;
@@ -309,12 +331,14 @@ bool WritePngImage(const PngSource& source, const PngSettings& settings, OutputF
             size_t size = 0;
             uint32_t sum = 1;
             bool filtered = false;
+            const char* unfiltered = "out of memory";
             if (c) {
                 try {
-                    FilterRows(source, first, rows, own.filtered.Data(), own.row16);
-                    filtered = true;
+                    filtered = FilterRows(source, first, rows, own.filtered.Data(), own);
+                    if (!filtered)
+                        unfiltered = "the picture's rows cannot be made";
                 } catch (const std::bad_alloc&) {
-                    // a 16-bit row of its own could not be had
+                    // rows of its own could not be had
                 }
             }
             if (filtered) {
@@ -334,7 +358,7 @@ bool WritePngImage(const PngSource& source, const PngSettings& settings, OutputF
             lock.lock();
             if (size == 0) {
                 failed = true;
-                failure = filtered ? "the picture cannot be compressed" : "out of memory";
+                failure = filtered ? "the picture cannot be compressed" : unfiltered;
                 slotFreed.notify_all();
                 return;
             }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,13 +21,19 @@ enum class PngPixels {
     Rgb16, // red, green, blue as uint16_t in the machine's byte order
 };
 
-// The picture as displayed: row y (0 = top) starts at top + y x rowStep.
+// Makes rows [first, first + count) of a picture, top first, into rows (stride bytes
+// apart); false when it cannot. Called on the compression threads, each with rows of its own.
+using PngRowMaker = std::function<bool(int32_t first, int32_t count, uint8_t* rows, ptrdiff_t stride)>;
+
+// The picture as displayed: row y (0 = top) starts at top + y x rowStep, or, where make
+// is given, is made by it a band at a time.
 struct PngSource {
     int32_t width = 0;
     int32_t height = 0;
     PngPixels pixels = PngPixels::Rgb8;
     const uint8_t* top = nullptr;
     ptrdiff_t rowStep = 0; // negative for bottom-up storage
+    PngRowMaker make;
 };
 
 // An ancillary chunk, written between IHDR and IDAT in the order given.

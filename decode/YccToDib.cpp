@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -155,12 +156,23 @@ void ChromaUpColumn(const uint8_t* u, int32_t groups, uint8_t* out)
 // Turned pictures (codes 1 and 3): each bitmap row is a stored column. A band of stored
 // columns is first turned into rows (luma and both chroma planes, a few hundred
 // kilobytes, which stay in the cache); then every bitmap row is converted like an
-// upright one and written in one go, in the bitmap's own order. Code 3 runs its bitmap
-// rows from the stored bottom up, so it takes the stored rows in that order.
-void ConvertTurned(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orientation, uint8_t* pixels,
-                   ptrdiff_t stride)
+// upright one and written in one go. Code 3 runs its bitmap rows from the stored bottom
+// up, so it takes the stored rows in that order. Stored columns [xa, xb) go to the rows
+// rowOf(x) gives.
+// Kept by the thread: a picture converted a band of rows at a time asks again and again.
+uint8_t* TurnedScratch(size_t size)
 {
-    constexpr int32_t kBand = 128; // stored columns per band; even
+    thread_local std::vector<uint8_t> t_scratch;
+    if (t_scratch.size() < size)
+        t_scratch.resize(size);
+    return t_scratch.data();
+}
+
+template <typename RowOf>
+void ConvertTurnedColumns(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orientation, int32_t xa, int32_t xb,
+                          RowOf rowOf)
+{
+    constexpr int32_t kBand = 128; // stored columns per band
     const int32_t half = sw / 2;
     const int32_t groups = sh / 2;
     const ptrdiff_t groupSize = YccGroupSize(sw);
@@ -168,11 +180,10 @@ void ConvertTurned(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orient
     // transposes' stores all fall into a few cache sets and evict each other.
     const ptrdiff_t lumaStride = sh + 64;
     const ptrdiff_t chromaStride = groups + 64;
-    const int32_t chromaColumns = kBand / 2 + 1;
+    const int32_t chromaColumns = kBand / 2 + 2;
     const size_t scratchSize = static_cast<size_t>(kBand * lumaStride + 2 * chromaColumns * chromaStride +
                                                    2 * groups + 2 * static_cast<ptrdiff_t>(sh));
-    auto scratch = std::make_unique_for_overwrite<uint8_t[]>(scratchSize);
-    uint8_t* lumaT = scratch.get();
+    uint8_t* lumaT = TurnedScratch(scratchSize);
     uint8_t* chromaT[2] = {lumaT + kBand * lumaStride, lumaT + kBand * lumaStride + chromaColumns * chromaStride};
     uint8_t* u[2] = {chromaT[1] + chromaColumns * chromaStride, chromaT[1] + chromaColumns * chromaStride + groups};
     uint8_t* down[2] = {u[1] + groups, u[1] + groups + sh};
@@ -182,10 +193,11 @@ void ConvertTurned(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orient
     const RowPairs lumaRows = up ? RowPairs{planes + lastGroup + sw, -groupSize, -static_cast<ptrdiff_t>(sw)}
                                  : RowPairs{planes, groupSize, sw};
     const ptrdiff_t chromaOffset[2] = {YccChroma1InGroup(sw), YccChroma2InGroup(sw)};
-    for (int32_t x0 = 0; x0 < sw; x0 += kBand) {
-        const int32_t band = std::min(kBand, sw - x0);
+    for (int32_t x0 = xa; x0 < xb; x0 += kBand) {
+        const int32_t band = std::min(kBand, xb - x0);
         const int32_t k0 = x0 / 2;
-        const int32_t columns = std::min(band / 2 + 1, half - k0);
+        // The band's chroma columns and the one after its last, for the odd columns' means.
+        const int32_t columns = std::min((x0 + band - 1) / 2 + 2 - k0, half - k0);
         TransposeColumns(lumaRows, sh, x0, band, lumaT, lumaStride);
         for (int c = 0; c < 2; ++c) {
             const RowPairs chromaRows = up ? RowPairs{planes + lastGroup + chromaOffset[c], -2 * groupSize, -groupSize}
@@ -207,10 +219,35 @@ void ConvertTurned(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orient
                 else
                     ChromaDownColumn(value, groups, down[c]);
             }
-            uint8_t* row = pixels + (up ? sw - 1 - x : x) * stride;
-            ConvertPixelRow(lumaT + j * lumaStride, down[0], down[1], sh, row);
+            ConvertPixelRow(lumaT + j * lumaStride, down[0], down[1], sh, rowOf(x));
         }
     }
+}
+
+// Code 2 runs each bitmap row from the stored row's right end: its samples are turned
+// round first, which is cheaper than turning round pixels of three bytes.
+void ConvertUprightRow(const uint8_t* luma, const uint8_t* c1, const uint8_t* c2, int32_t sw, uint8_t orientation,
+                       uint8_t* reversed, uint8_t* out)
+{
+    if (orientation == 0) {
+        ConvertPixelRow(luma, c1, c2, sw, out);
+        return;
+    }
+    ReverseRow(luma, sw, reversed);
+    ReverseRow(c1, sw, reversed + sw);
+    ReverseRow(c2, sw, reversed + 2 * static_cast<ptrdiff_t>(sw));
+    ConvertPixelRow(reversed, reversed + sw, reversed + 2 * static_cast<ptrdiff_t>(sw), sw, out);
+}
+
+// The checks both conversions share; sw and sh are the stored width and height.
+bool SizesFit(const uint8_t* planes, int32_t planesSize, uint8_t orientation, int32_t width, int32_t height,
+              int32_t& sw, int32_t& sh)
+{
+    const bool turned = (orientation & 1) != 0;
+    sw = turned ? height : width;
+    sh = turned ? width : height;
+    return planes && sw > 0 && sh > 0 && sw % 2 == 0 && sh % 2 == 0 && sw <= kMaxStoredWidth &&
+           YccPlanesSize(sw, sh) <= planesSize;
 }
 
 } // namespace
@@ -224,14 +261,10 @@ bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientat
                      int32_t height, uint8_t* dib, int32_t dibSize, int32_t pixelOffset, int32_t stride)
 {
     orientation &= 3;
-    const bool turned = (orientation & 1) != 0;
-    const int32_t sw = turned ? height : width;
-    const int32_t sh = turned ? width : height;
-    if (!planes || !dib || sw <= 0 || sh <= 0 || sw % 2 != 0 || sh % 2 != 0 || sw > kMaxStoredWidth)
+    int32_t sw = 0, sh = 0;
+    if (!dib || !SizesFit(planes, planesSize, orientation, width, height, sw, sh))
         return false;
     if (pixelOffset < kDibPixelOffset || stride < width * 3)
-        return false;
-    if (YccPlanesSize(sw, sh) > planesSize)
         return false;
     if (static_cast<int64_t>(stride) * height + pixelOffset > dibSize)
         return false;
@@ -239,32 +272,20 @@ bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientat
     WriteDibHeader(dib, width, height, pixelOffset, stride);
     uint8_t* pixels = dib + pixelOffset;
 
-    // The bitmap row of stored row y, for the upright codes 0 and 2 (r = 0 is the bottom).
+    if ((orientation & 1) != 0) {
+        const bool up = orientation == 3;
+        ConvertTurnedColumns(planes, sw, sh, orientation, 0, sw,
+                             [&](int32_t x) { return pixels + (up ? sw - 1 - x : x) * static_cast<ptrdiff_t>(stride); });
+        return true;
+    }
+    // The bitmap row of stored row y (r = 0 is the bottom).
     auto target = [&](int32_t y) {
         return pixels + static_cast<ptrdiff_t>(orientation == 0 ? sh - 1 - y : y) * stride;
     };
-
-    if (turned) {
-        ConvertTurned(planes, sw, sh, orientation, pixels, stride);
-        return true;
-    }
-    // Code 2 runs each bitmap row from the stored row's right end: its samples are
-    // turned round first, which is cheaper than turning round pixels of three bytes.
     const ptrdiff_t rowBytes = 3 * static_cast<ptrdiff_t>(sw);
     std::unique_ptr<uint8_t[]> reversed;
     if (orientation == 2)
         reversed = std::make_unique_for_overwrite<uint8_t[]>(3 * static_cast<size_t>(sw));
-    auto convertRow = [&](const uint8_t* luma, const uint8_t* c1, const uint8_t* c2, int32_t y) {
-        if (orientation == 0) {
-            ConvertPixelRow(luma, c1, c2, sw, target(y));
-            return;
-        }
-        uint8_t* r = reversed.get();
-        ReverseRow(luma, sw, r);
-        ReverseRow(c1, sw, r + sw);
-        ReverseRow(c2, sw, r + 2 * static_cast<ptrdiff_t>(sw));
-        ConvertPixelRow(r, r + sw, r + 2 * static_cast<ptrdiff_t>(sw), sw, target(y));
-    };
 
     // Doubled chroma: per component the current group's row and the one below it, and
     // the odd row's averages.
@@ -281,14 +302,73 @@ bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientat
         DoubleChromaRow(group + YccChroma2InGroup(sw), half, c2);
         if (g == groups - 1) {
             // The bottom row takes the last group's chroma without vertical averaging.
-            convertRow(group + sw, c1, c2, 2 * g + 1);
+            ConvertUprightRow(group + sw, c1, c2, sw, orientation, reversed.get(), target(2 * g + 1));
         } else {
             AverageRows(c1, lines[cur ^ 1][0], sw, odd[0]);
             AverageRows(c2, lines[cur ^ 1][1], sw, odd[1]);
-            convertRow(group + sw, odd[0], odd[1], 2 * g + 1);
+            ConvertUprightRow(group + sw, odd[0], odd[1], sw, orientation, reversed.get(), target(2 * g + 1));
         }
-        convertRow(group, c1, c2, 2 * g);
+        ConvertUprightRow(group, c1, c2, sw, orientation, reversed.get(), target(2 * g));
         cur ^= 1;
+    }
+    return true;
+}
+
+bool ConvertYccRows(const uint8_t* planes, int32_t planesSize, uint8_t orientation, int32_t width, int32_t height,
+                    int32_t first, int32_t count, uint8_t* out, ptrdiff_t outStride)
+{
+    orientation &= 3;
+    int32_t sw = 0, sh = 0;
+    if (!out || !SizesFit(planes, planesSize, orientation, width, height, sw, sh))
+        return false;
+    if (first < 0 || count < 0 || first > height - count || outStride < 3 * static_cast<ptrdiff_t>(width))
+        return false;
+
+    if ((orientation & 1) != 0) {
+        // Displayed row d is bitmap row sw - 1 - d: stored column sw - 1 - d for code 1,
+        // column d for code 3.
+        if (orientation == 1)
+            ConvertTurnedColumns(planes, sw, sh, orientation, sw - first - count, sw - first,
+                                 [&](int32_t x) { return out + (sw - 1 - x - first) * outStride; });
+        else
+            ConvertTurnedColumns(planes, sw, sh, orientation, first, first + count,
+                                 [&](int32_t x) { return out + (x - first) * outStride; });
+        return true;
+    }
+    // Displayed row d is stored row d for code 0, sh - 1 - d for code 2. Each group's
+    // doubled chroma is made once, in the slot of its parity: an odd row needs its own
+    // group's and the next.
+    const ptrdiff_t rowBytes = 3 * static_cast<ptrdiff_t>(sw);
+    const int32_t half = sw / 2;
+    const int32_t groups = sh / 2;
+    alignas(64) uint8_t lines[2][2][kMaxStoredWidth];
+    alignas(64) uint8_t odd[2][kMaxStoredWidth];
+    alignas(64) uint8_t reversed[3 * kMaxStoredWidth];
+    int32_t made[2] = {-1, -1};
+    const auto doubled = [&](int32_t g) {
+        const int slot = g & 1;
+        if (made[slot] != g) {
+            const uint8_t* group = planes + g * rowBytes;
+            DoubleChromaRow(group + YccChroma1InGroup(sw), half, lines[slot][0]);
+            DoubleChromaRow(group + YccChroma2InGroup(sw), half, lines[slot][1]);
+            made[slot] = g;
+        }
+        return slot;
+    };
+    for (int32_t d = first; d < first + count; ++d) {
+        const int32_t y = orientation == 0 ? d : sh - 1 - d;
+        const int32_t g = y / 2;
+        const uint8_t* luma = planes + g * rowBytes + (y & 1) * static_cast<ptrdiff_t>(sw);
+        uint8_t* row = out + (d - first) * outStride;
+        const int own = doubled(g);
+        if ((y & 1) != 0 && g + 1 < groups) {
+            const int below = doubled(g + 1);
+            AverageRows(lines[own][0], lines[below][0], sw, odd[0]);
+            AverageRows(lines[own][1], lines[below][1], sw, odd[1]);
+            ConvertUprightRow(luma, odd[0], odd[1], sw, orientation, reversed, row);
+        } else {
+            ConvertUprightRow(luma, lines[own][0], lines[own][1], sw, orientation, reversed, row);
+        }
     }
     return true;
 }

@@ -107,7 +107,23 @@ struct SampleCase {
     int32_t width, height;
     int threads;
     int level;
+    bool made = false; // rows made a band at a time rather than read from memory
 };
+
+// The picture's rows handed out by a maker instead, as a converter makes them from planes.
+PngSource Made(const PngSource& stored)
+{
+    PngSource made = stored;
+    made.top = nullptr;
+    made.rowStep = 0;
+    made.make = [stored](int32_t first, int32_t count, uint8_t* rows, ptrdiff_t stride) {
+        const size_t rowBytes = static_cast<size_t>(stored.width) * (stored.pixels == PngPixels::Rgb16 ? 6 : 3);
+        for (int32_t k = 0; k < count; ++k)
+            std::memcpy(rows + k * stride, stored.top + (first + k) * stored.rowStep, rowBytes);
+        return true;
+    };
+    return made;
+}
 
 class PngSamples : public PngFolder, public ::testing::WithParamInterface<SampleCase> {};
 
@@ -118,7 +134,7 @@ TEST_P(PngSamples, ReadBackExactly)
     PngSettings settings;
     settings.threads = c.threads;
     settings.level = c.level;
-    const test::PngContents got = Write(p.source, settings);
+    const test::PngContents got = Write(c.made ? Made(p.source) : p.source, settings);
     ASSERT_TRUE(got.read);
     EXPECT_TRUE(got.warnings.empty()) << got.warnings.front();
     EXPECT_EQ(got.width, c.width);
@@ -137,11 +153,34 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{PngPixels::Bgr8, 1000, 1500, 1, 1}, SampleCase{PngPixels::Bgr8, 1000, 1500, 4, 1},
                       SampleCase{PngPixels::Bgr8, 1000, 1500, 3, 12}, SampleCase{PngPixels::Rgb8, 999, 700, 2, 1},
                       SampleCase{PngPixels::Rgb16, 600, 700, 3, 1}, SampleCase{PngPixels::Bgr8, 1, 400000, 8, 1},
-                      SampleCase{PngPixels::Bgr8, 1000, 3000, 2, 1}),
+                      SampleCase{PngPixels::Bgr8, 1000, 3000, 2, 1}, SampleCase{PngPixels::Bgr8, 7, 3, 1, 1, true},
+                      SampleCase{PngPixels::Bgr8, 1000, 1500, 1, 1, true},
+                      SampleCase{PngPixels::Bgr8, 1000, 1500, 4, 1, true}),
     test::NamedBy([](const SampleCase& c) {
         const char* pixels = c.pixels == PngPixels::Bgr8 ? "Bgr8" : c.pixels == PngPixels::Rgb8 ? "Rgb8" : "Rgb16";
-        return test::Words(pixels, c.width, "x", c.height, "Threads", c.threads, "Level", c.level);
+        return test::Words(pixels, c.width, "x", c.height, "Threads", c.threads, "Level", c.level,
+                           c.made ? "Made" : "");
     }));
+
+// Rows that cannot be made fail the picture, alone or with threads still at work.
+TEST_F(PngFolder, RowsThatCannotBeMadeFailTheWrite)
+{
+    const Picture p = MakePicture(PngPixels::Bgr8, 1000, 1500);
+    PngSource failing = Made(p.source);
+    failing.make = [made = failing.make](int32_t first, int32_t count, uint8_t* rows, ptrdiff_t stride) {
+        return first + count < 1200 && made(first, count, rows, stride);
+    };
+    for (int threads : {1, 3}) {
+        FileError error;
+        auto out = OutputFile::Create(Path("failing.png"), error);
+        ASSERT_TRUE(out);
+        PngSettings settings;
+        settings.threads = threads;
+        std::string problem;
+        EXPECT_FALSE(WritePngImage(failing, settings, *out, problem));
+        EXPECT_EQ(problem, "the picture's rows cannot be made") << threads << " threads";
+    }
+}
 
 TEST_F(PngFolder, ChunksComeBeforeTheImageAsLibpngReadsThem)
 {

@@ -434,6 +434,45 @@ TEST(ConvertRandomPicture, MatchesReferenceConversion)
     }
 }
 
+// Bands of displayed rows, of any length and start, hold the bitmap's rows top first;
+// turned bands span several of the conversion's own column bands.
+TEST(ConvertRows, BandsMatchTheBitmap)
+{
+    struct Size {
+        int32_t sw, sh;
+    };
+    uint32_t seed = 0x2545F491u;
+    for (const Size size : {Size{10, 70}, Size{300, 258}}) {
+        Planes p = test::SolidPlanes(size.sw, size.sh, 0, 0, 0);
+        for (uint8_t& b : p.bytes) {
+            seed = seed * 1664525u + 1013904223u;
+            b = static_cast<uint8_t>(seed >> 24);
+        }
+        for (uint8_t code = 0; code < 4; ++code) {
+            const Dib d = Convert(p, code);
+            const ptrdiff_t rowBytes = 3 * static_cast<ptrdiff_t>(d.width);
+            for (const int32_t band : {1, 3, 129, d.height}) {
+                std::vector<uint8_t> rows(static_cast<size_t>(band * (rowBytes + 5)), kUnwritten);
+                for (int32_t first = 0; first < d.height; first += band) {
+                    const int32_t count = std::min(band, d.height - first);
+                    ASSERT_TRUE(ConvertYccRows(p.bytes.data(), static_cast<int32_t>(p.bytes.size()), code, d.width,
+                                               d.height, first, count, rows.data(), rowBytes + 5));
+                    for (int32_t r = 0; r < count; ++r) {
+                        const uint8_t* want = d.Pixel(d.height - 1 - first - r, 0);
+                        ASSERT_TRUE(std::equal(want, want + rowBytes, rows.data() + r * (rowBytes + 5)))
+                            << size.sw << " x " << size.sh << " code " << int{code} << " band " << band << " row "
+                            << first + r;
+                    }
+                }
+            }
+        }
+        std::vector<uint8_t> rows(3 * static_cast<size_t>(size.sw) * 2);
+        EXPECT_FALSE(ConvertYccRows(p.bytes.data(), static_cast<int32_t>(p.bytes.size()), 0, size.sw, size.sh,
+                                    size.sh - 1, 2, rows.data(), 3 * size.sw))
+            << "rows past the bottom";
+    }
+}
+
 // Photo packs through the driver, against the same reference.
 
 struct WholeCase {
