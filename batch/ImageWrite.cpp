@@ -18,10 +18,12 @@ bool EncodeImage(OutputFile& out, ImageFormat format, const OutputPicture& pictu
     }
     switch (format) {
     case ImageFormat::Png:
-        ok = picture.planes                                 ? WritePng(*picture.planes, picture.tag, threads, out, problem)
-             : picture.tag == ColourTag::None && picture.dib
-                 ? WritePng(*picture.dib, threads, out, problem)
-                 : WritePng(picture.rows, picture.tag, threads, out, problem);
+        if (picture.planes)
+            ok = WritePng(*picture.planes, picture.tag, threads, out, problem);
+        else if (picture.tag == ColourTag::None && picture.dib)
+            ok = WritePng(*picture.dib, threads, out, problem);
+        else
+            ok = WritePng(picture.rows, picture.tag, threads, out, problem);
         break;
     case ImageFormat::Bmp:
         if (picture.dib)
