@@ -78,6 +78,23 @@ constexpr std::array<uint8_t, 29> kLengthExtraBits = {0, 0, 0, 0, 0, 0, 0, 0, 1,
                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr std::array<uint8_t, 30> kDistanceExtraBits = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,
                                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// How many codes have each length (none of length 0); false when the lengths are
+// over-subscribed, that is more codes than their bits can tell apart.
+bool CountLengths(const uint8_t* lengths, int count, std::array<int, kMaxCodeBits + 1>& counts)
+{
+    counts.fill(0);
+    for (int s = 0; s < count; ++s)
+        ++counts[lengths[s]];
+    counts[0] = 0;
+    int left = 1;
+    for (int len = 1; len <= kMaxCodeBits; ++len) {
+        left = 2 * left - counts[len];
+        if (left < 0)
+            return false;
+    }
+    return true;
+}
+
 // A canonical Huffman code: a table indexed by the next kTableBits bits settles the
 // short codes, which are nearly all of them; longer ones are walked bit by bit.
 class HuffmanDecoder {
@@ -88,16 +105,8 @@ public:
     // stream may use a single distance code); a code it lacks fails to decode.
     bool Build(const uint8_t* lengths, int count)
     {
-        m_counts.fill(0);
-        for (int s = 0; s < count; ++s)
-            ++m_counts[lengths[s]];
-        m_counts[0] = 0;
-        int left = 1;
-        for (int len = 1; len <= kMaxCodeBits; ++len) {
-            left = 2 * left - m_counts[len];
-            if (left < 0)
-                return false;
-        }
+        if (!CountLengths(lengths, count, m_counts))
+            return false;
         std::array<uint16_t, kMaxCodeBits + 2> offsets{};
         for (int len = 1; len <= kMaxCodeBits; ++len)
             offsets[len + 1] = static_cast<uint16_t>(offsets[len] + m_counts[len]);
@@ -265,15 +274,8 @@ struct StreamCode {
 StreamCode CodeOf(const uint8_t* lengths, int count, int symbol)
 {
     std::array<int, kMaxCodeBits + 1> counts{};
-    for (int s = 0; s < count; ++s)
-        ++counts[lengths[s]];
-    counts[0] = 0;
-    int left = 1;
-    for (int len = 1; len <= kMaxCodeBits; ++len) {
-        left = 2 * left - counts[len];
-        if (left < 0)
-            return {};
-    }
+    if (!CountLengths(lengths, count, counts))
+        return {};
     const int length = lengths[symbol];
     if (length == 0)
         return {};
