@@ -46,6 +46,18 @@ bool AddChunks(ColourTag tag, SampleDepth depth, std::vector<PngChunk>& chunks)
     return false;
 }
 
+bool WriteTagged(const PngSource& source, ColourTag tag, SampleDepth depth, int threads, OutputFile& out,
+                 std::string& problem)
+{
+    PngSettings settings;
+    settings.threads = threads;
+    if (!AddChunks(tag, depth, settings.chunks)) {
+        problem = "the colour profile cannot be made";
+        return false;
+    }
+    return WritePngImage(source, settings, out, problem);
+}
+
 } // namespace
 
 bool WritePng(const PictureRows& picture, ColourTag tag, int threads, OutputFile& out, std::string& problem)
@@ -62,13 +74,7 @@ bool WritePng(const PictureRows& picture, ColourTag tag, int threads, OutputFile
                                                           : PngPixels::Rgb8;
     source.top = picture.first;
     source.rowStep = picture.step;
-    PngSettings settings;
-    settings.threads = threads;
-    if (!AddChunks(tag, picture.depth, settings.chunks)) {
-        problem = "the colour profile cannot be made";
-        return false;
-    }
-    return WritePngImage(source, settings, out, problem);
+    return WriteTagged(source, tag, picture.depth, threads, out, problem);
 }
 
 bool WritePng(const LevelPlanes& planes, ColourTag tag, int threads, OutputFile& out, std::string& problem)
@@ -81,13 +87,7 @@ bool WritePng(const LevelPlanes& planes, ColourTag tag, int threads, OutputFile&
         return ConvertYccRows(planes.planes, planes.size, planes.orientation, planes.width, planes.height, first,
                               count, rows, stride);
     };
-    PngSettings settings;
-    settings.threads = threads;
-    if (!AddChunks(tag, SampleDepth::Eight, settings.chunks)) {
-        problem = "the colour profile cannot be made";
-        return false;
-    }
-    return WritePngImage(source, settings, out, problem);
+    return WriteTagged(source, tag, SampleDepth::Eight, threads, out, problem);
 }
 
 } // namespace mivo

@@ -1,6 +1,6 @@
 // The PNG writer on a photo-like 16Base picture: the whole file on one and on four
-// threads (written, not synced), and the walk that lets a piece compressed apart be
-// followed by the next.
+// threads (written, not synced), and what lets a stream compressed apart be followed by
+// the next: the walk of a MiB, and the opening of a part from its ends.
 #include "DeflateSplice.h"
 #include "DibImage.h"
 #include "DibView.h"

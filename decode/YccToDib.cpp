@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -153,12 +153,6 @@ void ChromaUpColumn(const uint8_t* u, int32_t groups, uint8_t* out)
     }
 }
 
-// Turned pictures (codes 1 and 3): each bitmap row is a stored column. A band of stored
-// columns is first turned into rows (luma and both chroma planes, a few hundred
-// kilobytes, which stay in the cache); then every bitmap row is converted like an
-// upright one and written in one go. Code 3 runs its bitmap rows from the stored bottom
-// up, so it takes the stored rows in that order. Stored columns [xa, xb) go to the rows
-// rowOf(x) gives.
 // Kept by the thread: a picture converted a band of rows at a time asks again and again.
 uint8_t* TurnedScratch(size_t size)
 {
@@ -168,6 +162,12 @@ uint8_t* TurnedScratch(size_t size)
     return t_scratch.data();
 }
 
+// Turned pictures (codes 1 and 3): each bitmap row is a stored column. A band of stored
+// columns is first turned into rows (luma and both chroma planes, a few hundred
+// kilobytes, which stay in the cache); then every bitmap row is converted like an
+// upright one and written in one go. Code 3 runs its bitmap rows from the stored bottom
+// up, so it takes the stored rows in that order. Stored columns [xa, xb) go to the rows
+// rowOf(x) gives.
 template <typename RowOf>
 void ConvertTurnedColumns(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orientation, int32_t xa, int32_t xb,
                           RowOf rowOf)
@@ -270,48 +270,9 @@ bool ConvertYccToDib(const uint8_t* planes, int32_t planesSize, uint8_t orientat
         return false;
 
     WriteDibHeader(dib, width, height, pixelOffset, stride);
-    uint8_t* pixels = dib + pixelOffset;
-
-    if ((orientation & 1) != 0) {
-        const bool up = orientation == 3;
-        ConvertTurnedColumns(planes, sw, sh, orientation, 0, sw,
-                             [&](int32_t x) { return pixels + (up ? sw - 1 - x : x) * static_cast<ptrdiff_t>(stride); });
-        return true;
-    }
-    // The bitmap row of stored row y (r = 0 is the bottom).
-    auto target = [&](int32_t y) {
-        return pixels + static_cast<ptrdiff_t>(orientation == 0 ? sh - 1 - y : y) * stride;
-    };
-    const ptrdiff_t rowBytes = 3 * static_cast<ptrdiff_t>(sw);
-    std::unique_ptr<uint8_t[]> reversed;
-    if (orientation == 2)
-        reversed = std::make_unique_for_overwrite<uint8_t[]>(3 * static_cast<size_t>(sw));
-
-    // Doubled chroma: per component the current group's row and the one below it, and
-    // the odd row's averages.
-    alignas(64) uint8_t lines[2][2][kMaxStoredWidth];
-    alignas(64) uint8_t odd[2][kMaxStoredWidth];
-    int cur = 0;
-    const int32_t half = sw / 2;
-    const int32_t groups = sh / 2;
-    for (int32_t g = groups - 1; g >= 0; --g) {
-        const uint8_t* group = planes + g * rowBytes;
-        uint8_t* c1 = lines[cur][0];
-        uint8_t* c2 = lines[cur][1];
-        DoubleChromaRow(group + YccChroma1InGroup(sw), half, c1);
-        DoubleChromaRow(group + YccChroma2InGroup(sw), half, c2);
-        if (g == groups - 1) {
-            // The bottom row takes the last group's chroma without vertical averaging.
-            ConvertUprightRow(group + sw, c1, c2, sw, orientation, reversed.get(), target(2 * g + 1));
-        } else {
-            AverageRows(c1, lines[cur ^ 1][0], sw, odd[0]);
-            AverageRows(c2, lines[cur ^ 1][1], sw, odd[1]);
-            ConvertUprightRow(group + sw, odd[0], odd[1], sw, orientation, reversed.get(), target(2 * g + 1));
-        }
-        ConvertUprightRow(group, c1, c2, sw, orientation, reversed.get(), target(2 * g));
-        cur ^= 1;
-    }
-    return true;
+    // The bitmap's rows run bottom up: its top row is the last.
+    uint8_t* top = dib + pixelOffset + static_cast<ptrdiff_t>(height - 1) * stride;
+    return ConvertYccRows(planes, planesSize, orientation, width, height, 0, height, top, -static_cast<ptrdiff_t>(stride));
 }
 
 bool ConvertYccRows(const uint8_t* planes, int32_t planesSize, uint8_t orientation, int32_t width, int32_t height,
@@ -321,7 +282,8 @@ bool ConvertYccRows(const uint8_t* planes, int32_t planesSize, uint8_t orientati
     int32_t sw = 0, sh = 0;
     if (!out || !SizesFit(planes, planesSize, orientation, width, height, sw, sh))
         return false;
-    if (first < 0 || count < 0 || first > height - count || outStride < 3 * static_cast<ptrdiff_t>(width))
+    if (first < 0 || count < 0 || first > height - count ||
+        std::abs(outStride) < 3 * static_cast<ptrdiff_t>(width))
         return false;
 
     if ((orientation & 1) != 0) {

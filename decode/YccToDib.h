@@ -22,7 +22,7 @@ inline constexpr int32_t kMaxStoredWidth = 6144;
 
 // Rows [first, first + count) of the same picture as displayed, top row first: blue,
 // green, red bytes, as ConvertYccToDib puts them into the bitmap, each row outStride
-// after the one above. So a writer can convert a band at a time (on several threads)
+// after the one above (negative for rows stored bottom up, as the bitmap's are). So a writer can convert a band at a time (on several threads)
 // without a bitmap of the whole picture. False, writing nothing, when the sizes or the
 // rows do not fit.
 [[nodiscard]] bool ConvertYccRows(const uint8_t* planes, int32_t planesSize, uint8_t orientation, int32_t width,
