@@ -1,8 +1,6 @@
 // Temporary file, then rename.
 #include "OutputFile.h"
 
-#include "ImageFormat.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -25,8 +23,8 @@ constexpr int kCreateAttempts = 100;
 constexpr mode_t kNewFileMode = 0666; // narrowed by the umask, as for any new file
 constexpr long kMaxNameBytes = 255;
 constexpr std::string_view kTempSuffix = ".part";
-// A cut name ends on a whole UTF-8 character, so it may fall up to 3 bytes short.
-constexpr size_t kMaxUtf8Tail = 3;
+// Marks our temporaries, so that the cleaner never takes a user's file for one.
+constexpr std::string_view kTempMarker = ".mivo-";
 
 std::atomic<unsigned> g_tempCounter{0};
 
@@ -42,7 +40,7 @@ long NameLimit(const std::string& folder)
     return limit > 0 ? std::min(limit, kMaxNameBytes) : kMaxNameBytes;
 }
 
-// ".NAME.PID-N.part" beside the output: hidden, and unique among the workers of a run
+// ".NAME.mivo-PID-N.part" beside the output: hidden, and unique among the workers of a run
 // and among runs that write into the same folder. NAME is cut, on a character boundary,
 // so that the temporary name fits wherever the output name does.
 std::string TempPathFor(const std::string& path, long nameLimit, unsigned n)
@@ -50,7 +48,8 @@ std::string TempPathFor(const std::string& path, long nameLimit, unsigned n)
     const std::string folder = FolderOf(path);
     std::string name = path.substr(folder.size());
     char tailText[64];
-    std::snprintf(tailText, sizeof tailText, ".%ld-%u.part", static_cast<long>(::getpid()), n);
+    std::snprintf(tailText, sizeof tailText, "%s%ld-%u%s", kTempMarker.data(), static_cast<long>(::getpid()), n,
+                  kTempSuffix.data());
     const std::string_view tail = tailText;
     const auto limit = static_cast<size_t>(nameLimit);
     if (1 + name.size() + tail.size() > limit) {
@@ -68,14 +67,6 @@ std::string TempPathFor(const std::string& path, long nameLimit, unsigned n)
 bool AllDigits(std::string_view text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool EndsWithOutputExtension(std::string_view name)
-{
-    for (const ImageFormat f : {ImageFormat::Png, ImageFormat::Bmp, ImageFormat::Tiff, ImageFormat::Jpeg})
-        if (name.size() > FormatExtension(f).size() && name.ends_with(FormatExtension(f)))
-            return true;
-    return false;
 }
 
 void SyncFolder(const std::string& folder)
@@ -96,19 +87,16 @@ void SyncOutputFolder(const std::string& folder)
 
 bool IsOutputTemporaryName(std::string_view name)
 {
-    if (name.size() < 2 || name[0] != '.' || !name.ends_with(kTempSuffix))
+    if (name.size() > static_cast<size_t>(kMaxNameBytes) || name.size() < 2 || name[0] != '.' ||
+        !name.ends_with(kTempSuffix))
         return false;
     const std::string_view stem = name.substr(1, name.size() - 1 - kTempSuffix.size());
-    const size_t dot = stem.rfind('.');
-    if (dot == std::string_view::npos || dot == 0)
+    const size_t marker = stem.rfind(kTempMarker);
+    if (marker == std::string_view::npos || marker == 0)
         return false;
-    const std::string_view numbers = stem.substr(dot + 1);
+    const std::string_view numbers = stem.substr(marker + kTempMarker.size());
     const size_t dash = numbers.find('-');
-    if (dash == std::string_view::npos || !AllDigits(numbers.substr(0, dash)) || !AllDigits(numbers.substr(dash + 1)))
-        return false;
-    const bool cut = name.size() + kMaxUtf8Tail >= static_cast<size_t>(kMaxNameBytes) &&
-                     name.size() <= static_cast<size_t>(kMaxNameBytes);
-    return cut || EndsWithOutputExtension(stem.substr(0, dot));
+    return dash != std::string_view::npos && AllDigits(numbers.substr(0, dash)) && AllDigits(numbers.substr(dash + 1));
 }
 
 int RemoveStaleTemporaries(const std::string& folder, std::chrono::seconds minAge)
@@ -128,7 +116,7 @@ int RemoveStaleTemporaries(const std::string& folder, std::chrono::seconds minAg
         if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             now - st.st_mtime < minAge.count())
             continue;
-        const std::string_view numbers = name.substr(name.rfind('.', name.size() - kTempSuffix.size() - 1) + 1);
+        const std::string_view numbers = name.substr(name.rfind(kTempMarker) + kTempMarker.size());
         const long pid = std::strtol(std::string(numbers.substr(0, numbers.find('-'))).c_str(), nullptr, 10);
         // A run that is still going keeps its files, however slowly it writes.
         if (pid == ::getpid() || (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0) || (pid > 0 && errno == EPERM))

@@ -76,7 +76,8 @@ private:
 void SyncOutputFolder(const std::string& folder);
 
 // Whether name (no folder) is one of the temporary names OutputFile makes:
-// ".NAME.PID-N.part", where NAME is an output name or was cut to fit the name limit.
+// ".NAME.mivo-PID-N.part", where NAME is an output name or was cut to fit the name
+// limit. Only the marker and this exact shape count, whatever NAME holds.
 bool IsOutputTemporaryName(std::string_view name);
 
 // Removes from folder the temporaries of OutputFile that are older than minAge and whose

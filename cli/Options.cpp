@@ -254,8 +254,8 @@ one by one go to DIR/TITLE.EXT. An output file that exists is not replaced: the 
 one run never write the same file, also where the destination ignores letter case.
 
 SIGINT, SIGTERM and SIGHUP stop the run after the packs under way: no temporary file
-stays, and the summary follows. Hidden temporaries (.NAME.PID-N.part) that an ended run
-left behind are removed when they are more than a minute old.
+stays, and the summary follows. Hidden temporaries (.NAME.mivo-PID-N.part) that an
+ended run left behind are removed when they are more than a minute old.
 
 Example:
   $ mivo-convert -o archive -r /media/cdrom disc1997.iso

@@ -199,15 +199,20 @@ TEST_P(TempName, OnlyOurOwnPatternCounts)
     EXPECT_EQ(IsOutputTemporaryName(GetParam().name), GetParam().ours) << GetParam().name;
 }
 
+// A user's file of the shape the cleaner once took for a cut temporary.
+const std::string kLongUserName = std::string(1, '.').append(240, 'x').append(".1234-5678.part");
+
 INSTANTIATE_TEST_SUITE_P(
     Names, TempName,
-    ::testing::Values(TempNameCase{".IMG0001.png.1234-0.part", true}, TempNameCase{".a.b.tif.1-22.part", true},
-                      TempNameCase{".x.jpg.99-3.part", true}, TempNameCase{".x.bmp.7-7.part", true},
-                      TempNameCase{".IMG0001.png.part", false}, TempNameCase{"IMG0002.png.1234-0.part", false},
-                      TempNameCase{".IMG0001.png.1234.part", false}, TempNameCase{".IMG0001.png.12a4-0.part", false},
-                      TempNameCase{".IMG0001.png.5678-.part", false}, TempNameCase{".notes.txt.1234-0.part", false},
-                      TempNameCase{".png.1234-0.part", false}, TempNameCase{".IMG0001.png.1234-0.partial", false},
-                      TempNameCase{".IMG0001.PNG.1234-0.part", false}, TempNameCase{"", false}),
+    ::testing::Values(TempNameCase{".IMG0001.png.mivo-1234-0.part", true}, TempNameCase{".a.b.tif.mivo-1-22.part", true},
+                      TempNameCase{".notes.txt.mivo-1234-0.part", true}, TempNameCase{".xx.mivo-99-3.part", true},
+                      TempNameCase{".IMG0001.png.1234-0.part", false}, TempNameCase{".IMG0001.png.mivo.part", false},
+                      TempNameCase{"IMG0002.png.mivo-1234-0.part", false},
+                      TempNameCase{".IMG0001.png.mivo-1234.part", false},
+                      TempNameCase{".IMG0001.png.mivo-12a4-0.part", false},
+                      TempNameCase{".IMG0001.png.mivo-5678-.part", false}, TempNameCase{".mivo-1234-0.part", false},
+                      TempNameCase{".IMG0001.png.mivo-1234-0.partial", false},
+                      TempNameCase{kLongUserName.c_str(), false}, TempNameCase{"", false}),
     test::NamedBy([](const TempNameCase& c) { return c.name; }));
 
 TEST_F(OutputFileTest, StaleTemporariesGoOthersStay)
@@ -220,19 +225,22 @@ TEST_F(OutputFileTest, StaleTemporariesGoOthersStay)
     ::waitpid(child, nullptr, 0);
     const std::string gone = std::to_string(child);
     const std::string alive = std::to_string(::getppid());
-    const std::vector<std::string> old = {".a.png." + gone + "-0.part", ".b.png." + alive + "-0.part",
-                                          ".notes.txt." + gone + "-0.part", "c.png." + gone + "-0.part",
-                                          "kept.png"};
+    const std::string userFile = std::string(1, '.').append(240, 'x').append("." + gone + "-0.part");
+    const std::vector<std::string> old = {".a.png.mivo-" + gone + "-0.part", ".b.png.mivo-" + alive + "-0.part",
+                                          ".notes.txt." + gone + "-0.part", "c.png.mivo-" + gone + "-0.part",
+                                          userFile, "kept.png"};
     for (const std::string& name : old) {
         WriteText(Path(name), "x");
         const timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, Path(name).c_str(), times, 0), 0);
     }
-    WriteText(Path(".young.png." + gone + "-1.part"), "x");
+    WriteText(Path(".young.png.mivo-" + gone + "-1.part"), "x");
     EXPECT_EQ(RemoveStaleTemporaries(m_dir.string(), std::chrono::seconds(60)), 1);
-    EXPECT_EQ(Entries(), (std::vector<std::string>{".b.png." + alive + "-0.part", ".notes.txt." + gone + "-0.part",
-                                                   ".young.png." + gone + "-1.part", "c.png." + gone + "-0.part",
-                                                   "kept.png"}));
+    std::vector<std::string> want = {".b.png.mivo-" + alive + "-0.part", ".notes.txt." + gone + "-0.part",
+                                     ".young.png.mivo-" + gone + "-1.part", "c.png.mivo-" + gone + "-0.part",
+                                     userFile, "kept.png"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Entries(), want);
 }
 
 } // namespace

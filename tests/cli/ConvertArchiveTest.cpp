@@ -346,9 +346,9 @@ TEST_F(Archive, LaterRunRemovesOnlyItsOwnStaleTemporaries)
         ::_exit(0);
     ::waitpid(child, nullptr, 0);
     const std::string gone = std::to_string(child);
-    const std::vector<std::string> stale = {".IMG0001.png." + gone + "-0.part", ".x.jpg." + gone + "-12.part"};
-    const std::vector<std::string> kept = {".young.png." + gone + "-1.part", ".notes." + gone + "-0.part",
-                                           "IMG0009.png." + gone + "-0.part", ".a.png.part"};
+    const std::vector<std::string> stale = {".IMG0001.png.mivo-" + gone + "-0.part", ".x.jpg.mivo-" + gone + "-12.part"};
+    const std::vector<std::string> kept = {".young.png.mivo-" + gone + "-1.part", ".notes." + gone + "-0.part",
+                                           "IMG0009.png.mivo-" + gone + "-0.part", ".a.png.part"};
     for (const std::string& name : stale) {
         WriteFile(folder + name, {'p'});
         Age(Path(folder + name), 120);
@@ -358,15 +358,15 @@ TEST_F(Archive, LaterRunRemovesOnlyItsOwnStaleTemporaries)
         if (name.find("young") == std::string::npos)
             Age(Path(folder + name), 120);
     }
-    WriteFile("out/.IMG0001.png." + gone + "-0.part", {'p'}); // a folder this run does not write to
-    Age(Path("out/.IMG0001.png." + gone + "-0.part"), 120);
+    WriteFile("out/.IMG0001.png.mivo-" + gone + "-0.part", {'p'}); // a folder this run does not write to
+    Age(Path("out/.IMG0001.png.mivo-" + gone + "-0.part"), 120);
     const RunResult r = Run({"--quiet", "-r", "-o", "out", "disc"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> want = kept;
     want.insert(want.end(), {"IMG0001.png", "img0002.png"});
     std::sort(want.begin(), want.end());
     EXPECT_EQ(Entries(folder), want);
-    EXPECT_TRUE(fs::exists(Path("out/.IMG0001.png." + gone + "-0.part")));
+    EXPECT_TRUE(fs::exists(Path("out/.IMG0001.png.mivo-" + gone + "-0.part")));
 }
 
 Bytes Damaged(int level, int damagedLevel)
