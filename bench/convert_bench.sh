@@ -15,7 +15,7 @@ build=$(realpath "${1:-build}")
 convert=$build/bin/mivo-convert
 make_pack=$build/bin/mivo-make-pack
 for tool in "$convert" "$make_pack"; do
-  [ -x "$tool" ] || { echo "missing $tool: build with the batch and cli parts first" >&2; exit 2; }
+  [ -x "$tool" ] || { echo "missing $tool: build with the convert and cli parts first" >&2; exit 2; }
 done
 
 work=$(mktemp -d)

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-120}
 cmake -S . -B build-fuzz-disc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER=clang -DMIVO_FUZZ=ON -DMIVO_SANITIZE=ON -DMIVO_WITH_UI=OFF -DMIVO_WITH_BENCH=OFF \
-  -DMIVO_PARTS=batch >/dev/null
+  -DMIVO_PARTS=convert >/dev/null
 cmake --build build-fuzz-disc --target fuzz_disc_image
 mkdir -p build-fuzz-disc/corpus
 cp tests/fuzz/disc-corpus/* build-fuzz-disc/corpus/ 2>/dev/null || true

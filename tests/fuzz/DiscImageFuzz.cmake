@@ -1,6 +1,6 @@
 # The disc image fuzz target (clang, -DMIVO_FUZZ=ON) and the test that replays its kept
 # inputs; both need the batch part, where the reader lives.
-if("batch" IN_LIST MIVO_PARTS)
+if("convert" IN_LIST MIVO_PARTS)
   add_library(mivo_disc_fuzzing STATIC ${CMAKE_CURRENT_LIST_DIR}/DiscImageFuzzing.cpp)
   target_link_libraries(mivo_disc_fuzzing PUBLIC mivo_disc PRIVATE mivo_options mivo_testdisc)
   target_include_directories(mivo_disc_fuzzing PUBLIC ${CMAKE_CURRENT_LIST_DIR})
