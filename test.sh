@@ -20,6 +20,6 @@ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPIL
 cmake --build build-clang -j "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_SANITIZE=ON \
-  -DMIVO_WITH_UI=OFF -DMIVO_WITH_BENCH=OFF -DMIVO_WERROR=ON -DMIVO_PARTS="convert;cli;imageformats;desktop"
+  -DMIVO_WITH_UI=OFF -DMIVO_WITH_BENCH=OFF -DMIVO_WERROR=ON -DMIVO_PARTS="convert;cli;thumbnailer;imageformats;desktop"
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "decode|batch|cli|imageformats|thumbnailer"
