@@ -22,4 +22,4 @@ cmake --build build-clang -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_SANITIZE=ON \
   -DMIVO_WITH_UI=OFF -DMIVO_WITH_BENCH=OFF -DMIVO_WERROR=ON -DMIVO_PARTS="convert;cli;thumbnailer;imageformats;desktop"
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "decode|batch|cli|imageformats|thumbnailer"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "decode|convert|imageio|disc|cli|imageformats|thumbnailer"

@@ -8,7 +8,7 @@ if("convert" IN_LIST MIVO_PARTS)
   mivo_add_gtest(disc_fuzz_replay_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/DiscImageReplayTest.cpp
     LIBS mivo_disc_fuzzing
-    LABELS batch)
+    LABELS disc)
   target_compile_definitions(disc_fuzz_replay_tests PRIVATE
     MIVO_DISC_FUZZ_CORPUS="${CMAKE_CURRENT_LIST_DIR}/disc-corpus")
 
