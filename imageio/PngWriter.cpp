@@ -212,9 +212,7 @@ bool ValidSource(const PngSource& s)
     return (s.height == 1 || step >= rowBytes) && rowBytes < kMaxChunkLength;
 }
 
-} // namespace
-
-bool WritePngImage(const PngSource& source, const PngSettings& settings, OutputFile& out, std::string& problem)
+bool ValidInput(const PngSource& source, const PngSettings& settings, std::string& problem)
 {
     if (!ValidSource(source)) {
         problem = "the picture is malformed";
@@ -226,172 +224,286 @@ bool WritePngImage(const PngSource& source, const PngSettings& settings, OutputF
             return false;
         }
     }
-    const int level = std::clamp(settings.level, 0, 12);
+    return true;
+}
 
-    // With threads, pieces of whole rows, each filtered and compressed on its own and
-    // written in order as soon as it and those before it are done, from a few slots that
-    // are reused. Alone, one piece deflated whole: the smallest file, and parts would save
-    // no time there.
-    const size_t filteredRow = RowBytes(source) + 1;
-    const auto rowsPerPiece = static_cast<int32_t>(
-        settings.threads <= 1 ? source.height
-                              : std::clamp<size_t>(kPieceBytes / filteredRow, 1, static_cast<size_t>(source.height)));
-    const int32_t count = (source.height + rowsPerPiece - 1) / rowsPerPiece;
-    const int32_t threads = std::clamp<int32_t>(settings.threads, 1, count);
-    const int32_t slotCount = threads == 1 ? 1 : std::min(count, threads * kSlotsPerThread);
-    const size_t pieceBytes = filteredRow * static_cast<size_t>(rowsPerPiece);
+// How a picture is cut for compression. With threads, pieces of whole rows, each
+// filtered and compressed on its own and written in order as soon as it and those
+// before it are done, from a few slots that are reused. Alone, one piece deflated whole:
+// the smallest file, and parts would save no time there.
+struct PiecePlan {
+    size_t filteredRow = 0; // a row behind its filter byte
+    int32_t rowsPerPiece = 0;
+    int32_t count = 0; // pieces
+    int32_t threads = 1;
+    int32_t slotCount = 1; // pieces in flight
+    size_t pieceBytes = 0;
+    size_t partBytes = 0; // deflated apart within a piece
+    size_t partBound = 0;
+    size_t slotBytes = 0; // room for one piece compressed
+};
+
+PiecePlan PlanPieces(const PngSource& source, int threads)
+{
+    PiecePlan plan;
+    plan.filteredRow = RowBytes(source) + 1;
+    plan.rowsPerPiece = static_cast<int32_t>(
+        threads <= 1 ? source.height
+                     : std::clamp<size_t>(kPieceBytes / plan.filteredRow, 1, static_cast<size_t>(source.height)));
+    plan.count = (source.height + plan.rowsPerPiece - 1) / plan.rowsPerPiece;
+    plan.threads = std::clamp<int32_t>(threads, 1, plan.count);
+    plan.slotCount = plan.threads == 1 ? 1 : std::min(plan.count, plan.threads * kSlotsPerThread);
+    plan.pieceBytes = plan.filteredRow * static_cast<size_t>(plan.rowsPerPiece);
     // A piece alone in the picture is deflated whole.
-    const size_t partBytes = count == 1 ? pieceBytes : std::min(pieceBytes, kPartBytes);
-    const size_t partBound = libdeflate_deflate_compress_bound(nullptr, partBytes);
-    const size_t slotBytes = (pieceBytes + partBytes - 1) / partBytes * (partBound + kDeflateSpliceExtra);
-    Scratch& scratch = t_scratch;
-    BigBuffer& packed = t_packed;
-    try {
-        scratch.filtered.Grow(pieceBytes);
-        packed.Grow(slotBytes * static_cast<size_t>(slotCount));
-    } catch (const std::bad_alloc&) {
-        problem = "out of memory";
-        return false;
+    plan.partBytes = plan.count == 1 ? plan.pieceBytes : std::min(plan.pieceBytes, kPartBytes);
+    plan.partBound = libdeflate_deflate_compress_bound(nullptr, plan.partBytes);
+    plan.slotBytes = (plan.pieceBytes + plan.partBytes - 1) / plan.partBytes * (plan.partBound + kDeflateSpliceExtra);
+    return plan;
+}
+
+// One picture on its way into the file, in the file's order: the chunks before the image
+// data; the pieces filtered and compressed, on as many threads as the plan has; each
+// written as an IDAT chunk as soon as those before it are; the chunks after.
+class PngEncoder {
+public:
+    PngEncoder(const PngSource& source, const PngSettings& settings, OutputFile& out, std::string& problem)
+        : m_source(source), m_settings(settings), m_out(out), m_problem(problem),
+          m_level(std::clamp(settings.level, 0, 12)), m_plan(PlanPieces(source, settings.threads)),
+          m_slots(static_cast<size_t>(m_plan.slotCount)), m_zlibHeader{0x78, ZlibFlags(m_level)}
+    {
     }
 
-    uint8_t ihdr[13];
-    PutBe32(ihdr, static_cast<uint32_t>(source.width));
-    PutBe32(ihdr + 4, static_cast<uint32_t>(source.height));
-    ihdr[8] = source.pixels == PngPixels::Rgb16 ? 16 : 8;
-    ihdr[9] = kColourTypeRgb;
-    ihdr[10] = 0; // deflate
-    ihdr[11] = 0; // adaptive filtering (each row names its filter)
-    ihdr[12] = 0; // not interlaced
-    bool ok = out.Write(kSignature, sizeof kSignature) && WriteChunk(out, "IHDR", {{ihdr, sizeof ihdr}});
-    for (const PngChunk& chunk : settings.chunks)
-        ok = ok && WriteChunk(out, chunk.type.data(), {{chunk.data.data(), chunk.data.size()}});
-    if (!ok)
-        return false;
+    bool ReserveBuffers();
+    bool WriteChunksBeforeImage();
+    bool CompressAndWritePieces();
+    bool WriteChunksAfterImage() { return WriteChunk(m_out, "IEND", {}) && !m_out.Failed(); }
 
+private:
     struct Slot {
-        size_t size = 0;    // the compressed piece; 0 when it failed
+        size_t size = 0;    // the compressed piece
         uint32_t adler = 1; // of its filtered bytes
         size_t filteredSize = 0;
         bool done = false;
     };
-    std::vector<Slot> slots(static_cast<size_t>(slotCount));
-    std::mutex mutex;
-    std::condition_variable slotFreed;
-    int32_t next = 0;    // the next piece to take
-    int32_t written = 0; // the pieces written so far
-    bool writing = false;
-    bool failed = false;
-    const char* failure = nullptr;
-    uint32_t adler = 1;
-    const uint8_t zlibHeader[2] = {0x78, ZlibFlags(level)};
+    struct Piece : Slot {
+        const char* failure = nullptr; // why size is 0
+    };
 
-    // Writes the pieces that are next in order; the caller holds the lock, which is let
-    // go while a piece is written.
-    const auto writeReady = [&](std::unique_lock<std::mutex>& lock) {
-        writing = true;
-        while (!failed && written < count) {
-            Slot& slot = slots[static_cast<size_t>(written % slotCount)];
-            if (!slot.done)
-                break;
-            const int32_t i = written;
-            adler = CombineAdler32(adler, slot.adler, slot.filteredSize);
-            uint8_t zlibTrailer[4];
-            PutBe32(zlibTrailer, adler);
-            const uint8_t* data = packed.Data() + static_cast<size_t>(i % slotCount) * slotBytes;
-            const size_t size = slot.size;
-            lock.unlock();
-            const Span head = i == 0 ? Span{zlibHeader, 2} : Span{zlibHeader, 0};
-            const Span tail = i + 1 == count ? Span{zlibTrailer, 4} : Span{zlibTrailer, 0};
-            const bool fits = size + 6 <= kMaxChunkLength;
-            const bool sent = fits && WriteChunk(out, "IDAT", {head, {data, size}, tail});
-            lock.lock();
-            if (!sent) {
-                failed = true;
-                failure = fits ? nullptr : "the picture is too large for PNG";
-            }
-            slot.done = false;
-            ++written;
-            slotFreed.notify_all();
-        }
-        writing = false;
-    };
-    const auto work = [&](Scratch& own) {
-        libdeflate_compressor* c = own.CompressorFor(level);
-        std::unique_lock lock(mutex);
-        for (;;) {
-            slotFreed.wait(lock, [&] { return failed || next >= count || next < written + slotCount; });
-            if (failed || next >= count)
-                return;
-            const int32_t i = next++;
-            lock.unlock();
-            const int32_t first = i * rowsPerPiece;
-            const int32_t rows = std::min(rowsPerPiece, source.height - first);
-            const size_t filteredSize = filteredRow * static_cast<size_t>(rows);
-            uint8_t* into = packed.Data() + static_cast<size_t>(i % slotCount) * slotBytes;
-            size_t size = 0;
-            uint32_t sum = 1;
-            bool filtered = false;
-            const char* unfiltered = "out of memory";
-            if (c) {
-                try {
-                    filtered = FilterRows(source, first, rows, own.filtered.Data(), own);
-                    if (!filtered)
-                        unfiltered = "the picture's rows cannot be made";
-                } catch (const std::bad_alloc&) {
-                    // rows of its own could not be had
-                }
-            }
-            if (filtered) {
-                sum = libdeflate_adler32(1, own.filtered.Data(), filteredSize);
-                for (size_t at = 0; at < filteredSize; at += partBytes) {
-                    const size_t n = std::min(partBytes, filteredSize - at);
-                    size_t made = libdeflate_deflate_compress(c, own.filtered.Data() + at, n, into + size, partBound);
-                    if (made != 0 && (i + 1 < count || at + n < filteredSize))
-                        made = OpenFreshDeflateStreamEnd(into + size, made);
-                    if (made == 0) {
-                        size = 0;
-                        break;
-                    }
-                    size += made;
-                }
-            }
-            lock.lock();
-            if (size == 0) {
-                failed = true;
-                failure = filtered ? "the picture cannot be compressed" : unfiltered;
-                slotFreed.notify_all();
-                return;
-            }
-            slots[static_cast<size_t>(i % slotCount)] = {size, sum, filteredSize, true};
-            if (!writing)
-                writeReady(lock);
-        }
-    };
+    uint8_t* SlotData(int32_t piece) const
+    {
+        return m_packed.Data() + static_cast<size_t>(piece % m_plan.slotCount) * m_plan.slotBytes;
+    }
+    void Work(Scratch& own);
+    bool TakePiece(std::unique_lock<std::mutex>& lock, int32_t& piece);
+    Piece CompressPiece(int32_t piece, Scratch& own, libdeflate_compressor* c) const;
+    size_t DeflateParts(libdeflate_compressor* c, const uint8_t* filtered, size_t size, uint8_t* into, bool last) const;
+    void WriteReadyPieces(std::unique_lock<std::mutex>& lock);
+    bool WriteImageChunk(int32_t piece, size_t size, uint32_t adler, const char*& failure);
+
+    const PngSource& m_source;
+    const PngSettings& m_settings;
+    OutputFile& m_out;
+    std::string& m_problem;
+    const int m_level;
+    const PiecePlan m_plan;
+    Scratch& m_scratch = t_scratch;
+    BigBuffer& m_packed = t_packed;
+
+    // Shared by the threads, under m_mutex.
+    std::vector<Slot> m_slots;
+    std::mutex m_mutex;
+    std::condition_variable m_slotFreed;
+    int32_t m_next = 0;    // the next piece to take
+    int32_t m_written = 0; // the pieces written so far
+    bool m_writing = false;
+    bool m_failed = false;
+    const char* m_failure = nullptr;
+    uint32_t m_adler = 1; // of the pieces written
+
+    const uint8_t m_zlibHeader[2];
+};
+
+bool PngEncoder::ReserveBuffers()
+{
+    try {
+        m_scratch.filtered.Grow(m_plan.pieceBytes);
+        m_packed.Grow(m_plan.slotBytes * static_cast<size_t>(m_plan.slotCount));
+    } catch (const std::bad_alloc&) {
+        m_problem = "out of memory";
+        return false;
+    }
+    return true;
+}
+
+bool PngEncoder::WriteChunksBeforeImage()
+{
+    uint8_t ihdr[13];
+    PutBe32(ihdr, static_cast<uint32_t>(m_source.width));
+    PutBe32(ihdr + 4, static_cast<uint32_t>(m_source.height));
+    ihdr[8] = m_source.pixels == PngPixels::Rgb16 ? 16 : 8;
+    ihdr[9] = kColourTypeRgb;
+    ihdr[10] = 0; // deflate
+    ihdr[11] = 0; // adaptive filtering (each row names its filter)
+    ihdr[12] = 0; // not interlaced
+    bool ok = m_out.Write(kSignature, sizeof kSignature) && WriteChunk(m_out, "IHDR", {{ihdr, sizeof ihdr}});
+    for (const PngChunk& chunk : m_settings.chunks)
+        ok = ok && WriteChunk(m_out, chunk.type.data(), {{chunk.data.data(), chunk.data.size()}});
+    return ok;
+}
+
+// The calling thread and the helpers take pieces until none is left or one failed.
+bool PngEncoder::CompressAndWritePieces()
+{
     {
         std::vector<std::jthread> helpers;
-        for (int32_t t = 1; t < threads; ++t) {
+        for (int32_t t = 1; t < m_plan.threads; ++t) {
             try {
-                helpers.emplace_back([&work, pieceBytes] {
+                helpers.emplace_back([this] {
                     Scratch own;
                     try {
-                        own.filtered.Grow(pieceBytes);
+                        own.filtered.Grow(m_plan.pieceBytes);
                     } catch (const std::bad_alloc&) {
                         return; // the others do its share
                     }
-                    work(own);
+                    Work(own);
                 });
             } catch (const std::system_error&) {
                 break; // fewer threads then
             }
         }
-        work(scratch);
+        Work(m_scratch);
     }
-    if (failed || written < count) {
-        if (!out.Failed())
-            problem = failure ? failure : "the picture cannot be compressed";
+    if (m_failed || m_written < m_plan.count) {
+        if (!m_out.Failed())
+            m_problem = m_failure ? m_failure : "the picture cannot be compressed";
         return false;
     }
-    return WriteChunk(out, "IEND", {}) && !out.Failed();
+    return true;
+}
+
+void PngEncoder::Work(Scratch& own)
+{
+    libdeflate_compressor* c = own.CompressorFor(m_level);
+    std::unique_lock lock(m_mutex);
+    int32_t i = 0;
+    while (TakePiece(lock, i)) {
+        lock.unlock();
+        const Piece piece = CompressPiece(i, own, c);
+        lock.lock();
+        if (piece.size == 0) {
+            m_failed = true;
+            m_failure = piece.failure;
+            m_slotFreed.notify_all();
+            return;
+        }
+        m_slots[static_cast<size_t>(i % m_plan.slotCount)] = {piece.size, piece.adler, piece.filteredSize, true};
+        if (!m_writing)
+            WriteReadyPieces(lock);
+    }
+}
+
+// Waits for a free slot; false when there is nothing more to take.
+bool PngEncoder::TakePiece(std::unique_lock<std::mutex>& lock, int32_t& piece)
+{
+    m_slotFreed.wait(lock, [&] { return m_failed || m_next >= m_plan.count || m_next < m_written + m_plan.slotCount; });
+    if (m_failed || m_next >= m_plan.count)
+        return false;
+    piece = m_next++;
+    return true;
+}
+
+// Filters the piece's rows and deflates them into its slot; size 0, with why, when it fails.
+PngEncoder::Piece PngEncoder::CompressPiece(int32_t piece, Scratch& own, libdeflate_compressor* c) const
+{
+    const int32_t first = piece * m_plan.rowsPerPiece;
+    const int32_t rows = std::min(m_plan.rowsPerPiece, m_source.height - first);
+    Piece result;
+    result.filteredSize = m_plan.filteredRow * static_cast<size_t>(rows);
+    result.failure = "out of memory";
+    if (!c)
+        return result;
+    try {
+        if (!FilterRows(m_source, first, rows, own.filtered.Data(), own)) {
+            result.failure = "the picture's rows cannot be made";
+            return result;
+        }
+    } catch (const std::bad_alloc&) {
+        return result; // rows of its own could not be had
+    }
+    result.adler = libdeflate_adler32(1, own.filtered.Data(), result.filteredSize);
+    result.size = DeflateParts(c, own.filtered.Data(), result.filteredSize, SlotData(piece), piece + 1 == m_plan.count);
+    result.failure = "the picture cannot be compressed";
+    return result;
+}
+
+// Each part but the picture's very last is opened, so that the next may follow it.
+size_t PngEncoder::DeflateParts(libdeflate_compressor* c, const uint8_t* filtered, size_t size, uint8_t* into,
+                                bool last) const
+{
+    size_t packed = 0;
+    for (size_t at = 0; at < size; at += m_plan.partBytes) {
+        const size_t n = std::min(m_plan.partBytes, size - at);
+        size_t made = libdeflate_deflate_compress(c, filtered + at, n, into + packed, m_plan.partBound);
+        if (made != 0 && (!last || at + n < size))
+            made = OpenFreshDeflateStreamEnd(into + packed, made);
+        if (made == 0)
+            return 0;
+        packed += made;
+    }
+    return packed;
+}
+
+// Writes the pieces that are next in order; the caller holds the lock, which is let go
+// while a piece is written.
+void PngEncoder::WriteReadyPieces(std::unique_lock<std::mutex>& lock)
+{
+    m_writing = true;
+    while (!m_failed && m_written < m_plan.count) {
+        Slot& slot = m_slots[static_cast<size_t>(m_written % m_plan.slotCount)];
+        if (!slot.done)
+            break;
+        const int32_t i = m_written;
+        m_adler = CombineAdler32(m_adler, slot.adler, slot.filteredSize);
+        const uint32_t adler = m_adler;
+        const size_t size = slot.size;
+        lock.unlock();
+        const char* failure = nullptr;
+        const bool sent = WriteImageChunk(i, size, adler, failure);
+        lock.lock();
+        if (!sent) {
+            m_failed = true;
+            m_failure = failure;
+        }
+        slot.done = false;
+        ++m_written;
+        m_slotFreed.notify_all();
+    }
+    m_writing = false;
+}
+
+// The zlib stream's header goes with the first piece, its checksum with the last.
+bool PngEncoder::WriteImageChunk(int32_t piece, size_t size, uint32_t adler, const char*& failure)
+{
+    if (size + 6 > kMaxChunkLength) {
+        failure = "the picture is too large for PNG";
+        return false;
+    }
+    uint8_t zlibTrailer[4];
+    PutBe32(zlibTrailer, adler);
+    const Span head{m_zlibHeader, piece == 0 ? size_t{2} : 0};
+    const Span tail{zlibTrailer, piece + 1 == m_plan.count ? size_t{4} : 0};
+    return WriteChunk(m_out, "IDAT", {head, {SlotData(piece), size}, tail});
+}
+
+} // namespace
+
+bool WritePngImage(const PngSource& source, const PngSettings& settings, OutputFile& out, std::string& problem)
+{
+    if (!ValidInput(source, settings, problem))
+        return false;
+    PngEncoder encoder(source, settings, out, problem);
+    return encoder.ReserveBuffers() && encoder.WriteChunksBeforeImage() && encoder.CompressAndWritePieces() &&
+           encoder.WriteChunksAfterImage();
 }
 
 // The DibImage in the displayed orientation: its bottom row last.
