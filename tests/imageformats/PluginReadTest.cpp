@@ -3,6 +3,7 @@
 #include "DriverPictures.h"
 #include "PackLayout.h"
 #include "PackWriter.h"
+#include "PcdImageHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,11 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -243,6 +246,54 @@ TEST(PluginBadData, FailsWithAnErrorAndNeverTrustsTheName)
         EXPECT_FALSE(reader.errorString().isEmpty());
         EXPECT_LE(reader.imageCount(), 0);
     }
+}
+
+// Random bytes past the signature's place and past the smallest level: only the content
+// can tell that they are no pack, the name says they are one.
+TEST(PluginContentCheck, RandomBytesNamedAsAPackAreRefused)
+{
+    ASSERT_TRUE(kPluginPathSet);
+    QTemporaryDir dir;
+    std::mt19937 random(20);
+    for (const qsizetype size : {qsizetype{4096}, qsizetype{mivo::kBase16MinLength} * 4}) {
+        SCOPED_TRACE(size);
+        QByteArray bytes(size, 0);
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        const QString path = dir.filePath(QStringLiteral("x.pcd"));
+        WriteFile(path, std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size()));
+
+        QImageReader byName(path);
+        EXPECT_FALSE(byName.canRead());
+        EXPECT_TRUE(byName.read().isNull());
+        QImageReader byContent(path);
+        byContent.setDecideFormatFromContent(true);
+        EXPECT_FALSE(byContent.canRead());
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        mivo::CPcdImageHandler handler;
+        handler.setDevice(&file);
+        EXPECT_FALSE(handler.canRead());
+        EXPECT_EQ(file.pos(), 0) << "canRead looks without reading";
+    }
+}
+
+// The plugin claims no content but its own, so other formats found by their content stay
+// with their readers.
+TEST(PluginContentCheck, OtherFormatsWithoutAnExtensionAreLeftToTheirReaders)
+{
+    ASSERT_TRUE(kPluginPathSet);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture"));
+    QImage picture(8, 8, QImage::Format_RGB888);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(QImageWriter(path, "png").write(picture));
+    ASSERT_TRUE(QImageReader::supportedImageFormats().contains("pcd")) << "plugin not found on QT_PLUGIN_PATH";
+
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format().toStdString(), "png");
+    EXPECT_EQ(reader.read().size(), picture.size()) << reader.errorString().toStdString();
 }
 
 } // namespace
