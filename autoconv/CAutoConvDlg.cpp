@@ -105,6 +105,147 @@ QIcon FolderIcon(const QIcon& closed)
     return icon;
 }
 
+
+enum class ControlKind {
+    DefaultButton, // the button that Enter presses
+    Button,
+    Label,
+    TabStopEdit,
+    StatusEdit, // read-only, bordered, scrolling, and skipped by Tab
+    CheckBox,
+    FileList,
+    FolderTree,
+    GroupBox,
+};
+
+struct ControlEntry {
+    int id; // 0 for none
+    ControlKind kind;
+    const char* text;
+    DluRect rect;
+    const char* name; // the accessible name
+};
+
+// Template order, which is also the order of focus.
+constexpr ControlEntry kControls[] = {
+    {1, ControlKind::DefaultButton, "OK", {291, 230, 32, 11}, "OK"},
+    {2, ControlKind::Button, "Cancel", {325, 230, 32, 11}, "Cancel"},
+    {IDC_ALL, ControlKind::Button, "ALL", {109, 201, 32, 11}, "ALL"},
+    {0, ControlKind::Label, "Input", {2, 217, 24, 8}, "Input"},
+    {0, ControlKind::Label, "Output", {2, 231, 24, 8}, "Output"},
+    {0, ControlKind::Label, "Select", {2, 202, 24, 8}, "Select"},
+    {0, ControlKind::Label, "Source Folder", {5, 0, 49, 8}, "Source Folder"},
+    {0, ControlKind::Label, "Source File", {112, 0, 40, 8}, "Source File"},
+    {0, ControlKind::Label, "Destination Folder", {256, 0, 60, 8}, "Destination Folder"},
+    {0, ControlKind::Label, "Trim Level", {298, 217, 35, 8}, "Trim Level"},
+    {IDC_TRIM_LEVEL, ControlKind::TabStopEdit, "", {339, 215, 18, 11}, "Trim Level"},
+    {0, ControlKind::Label, "Dest", {224, 204, 16, 8}, "Dest"},
+    {IDC_DEST, ControlKind::StatusEdit, "", {243, 201, 114, 11}, "Dest"},
+    {IDC_INPUT, ControlKind::StatusEdit, "", {27, 215, 140, 11}, "Input"},
+    {IDC_OUTPUT, ControlKind::StatusEdit, "", {27, 230, 140, 11}, "Output"},
+    {IDC_SELECT, ControlKind::StatusEdit, "", {147, 201, 71, 11}, "Select"},
+    {IDC_ERROR_SKIP, ControlKind::CheckBox, "Error Skip", {245, 230, 45, 11}, "Error Skip"},
+    {IDC_AUTO_TRIM, ControlKind::CheckBox, "Auto Trim", {245, 218, 44, 8}, "Auto Trim"},
+    {IDC_OUT_COUNT, ControlKind::StatusEdit, "", {171, 230, 71, 11}, "Output Count"},
+    {IDC_IN_COUNT, ControlKind::StatusEdit, "", {171, 215, 71, 11}, "Input Count"},
+    {IDC_FILE_LIST, ControlKind::FileList, "", {109, 9, 143, 187}, "Source File"},
+    {IDC_DEST_TREE, ControlKind::FolderTree, "", {253, 9, 106, 187}, "Destination Folder"},
+    {IDC_SOURCE_TREE, ControlKind::FolderTree, "", {3, 9, 106, 187}, "Source Folder"},
+    {0, ControlKind::GroupBox, "", {27, 194, 79, 18}, "Filter"},
+    {IDC_FILTER_PCD, ControlKind::CheckBox, "*.pcd", {55, 202, 45, 8}, "*.pcd"},
+    {IDC_FILTER_ALL, ControlKind::CheckBox, "*.*", {32, 202, 24, 8}, "*.*"},
+};
+
+QPushButton* MakeButton(const QString& text, QWidget* parent, bool isDefault)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setFocusPolicy(Qt::ClickFocus);
+    b->setAutoDefault(isDefault);
+    b->setDefault(isDefault);
+    return b;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, bool tabStop)
+{
+    auto* e = new QLineEdit(parent);
+    e->setReadOnly(!tabStop);
+    e->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    return e;
+}
+
+QListWidget* MakeFileList(QWidget* parent)
+{
+    auto* l = new QListWidget(parent);
+    l->setViewMode(QListView::ListMode);
+    l->setFlow(QListView::TopToBottom);
+    l->setWrapping(true);
+    l->setResizeMode(QListView::Adjust);
+    l->setUniformItemSizes(true);
+    // Small icons, as the trees have; a list view's own default is larger.
+    const int smallIcon = parent->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, parent);
+    l->setIconSize(QSize(smallIcon, smallIcon));
+    l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    l->setFocusPolicy(Qt::ClickFocus);
+    return l;
+}
+
+QTreeWidget* MakeFolderTree(QWidget* parent, QStyle* treeStyle)
+{
+    auto* t = new QTreeWidget(parent);
+    t->setHeaderHidden(true);
+    t->setRootIsDecorated(true);
+    t->setDragEnabled(false);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setUniformRowHeights(true);
+    // Names are shown whole: the column grows with them and the tree scrolls sideways.
+    t->header()->setStretchLastSection(false);
+    t->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    t->setFocusPolicy(Qt::ClickFocus);
+    t->setStyle(treeStyle);
+    return t;
+}
+
+QWidget* MakeControl(const ControlEntry& entry, QWidget* parent, QStyle* treeStyle)
+{
+    const QString text = QString::fromUtf8(entry.text);
+    switch (entry.kind) {
+    case ControlKind::DefaultButton: return MakeButton(text, parent, true);
+    case ControlKind::Button: return MakeButton(text, parent, false);
+    case ControlKind::Label: return new QLabel(text, parent);
+    case ControlKind::TabStopEdit: return MakeEdit(parent, true);
+    case ControlKind::StatusEdit: return MakeEdit(parent, false);
+    case ControlKind::CheckBox: {
+        auto* c = new QCheckBox(text, parent);
+        c->setFocusPolicy(Qt::ClickFocus);
+        return c;
+    }
+    case ControlKind::FileList: return MakeFileList(parent);
+    case ControlKind::FolderTree: return MakeFolderTree(parent, treeStyle);
+    case ControlKind::GroupBox: {
+        auto* group = new QGroupBox(parent);
+        // Behind the boxes it frames.
+        group->lower();
+        return group;
+    }
+    }
+    return nullptr;
+}
+
+// A bold font other than the template's may need more room than its units.
+void FitLabelText(QLabel* label)
+{
+    if (label->sizeHint().width() > label->width())
+        label->resize(label->sizeHint().width(), label->height());
+}
+
+template <class Widget>
+Widget* Control(const QWidget* dialog, int id)
+{
+    auto* widget = dialog->findChild<Widget*>(Id(id), Qt::FindDirectChildrenOnly);
+    Q_ASSERT(widget);
+    return widget;
+}
+
 } // namespace
 
 QIcon ItemIcon(ItemKind kind)
@@ -152,106 +293,36 @@ void CAutoConvDlg::CreateControls()
     if (parentWidget())
         move(parentWidget()->mapToGlobal(QPoint(0, 0)) + frame.topLeft());
 
-    auto place = [&units](QWidget* widget, int id, const QString& name, const DluRect& rect) {
-        if (id != 0)
-            widget->setObjectName(Id(id));
-        widget->setAccessibleName(name);
-        widget->setGeometry(units.ToPixels(rect));
-        return widget;
-    };
-    auto button = [&](int id, const QString& text, const DluRect& rect) {
-        auto* b = new QPushButton(text, this);
-        b->setFocusPolicy(Qt::ClickFocus);
-        b->setAutoDefault(false);
-        place(b, id, text, rect);
-        return b;
-    };
-    auto label = [&](const QString& text, const DluRect& rect) {
-        auto* l = new QLabel(text, this);
-        place(l, 0, text, rect);
-        // A bold font other than the template's may need more room than its units.
-        if (l->sizeHint().width() > l->width())
-            l->resize(l->sizeHint().width(), l->height());
-        return l;
-    };
-    // Read-only, bordered, scrolling, and skipped by Tab.
-    auto statusEdit = [&](int id, const QString& name, const DluRect& rect) {
-        auto* e = new QLineEdit(this);
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::ClickFocus);
-        place(e, id, name, rect);
-        return e;
-    };
-    auto checkBox = [&](int id, const QString& text, const DluRect& rect) {
-        auto* c = new QCheckBox(text, this);
-        c->setFocusPolicy(Qt::ClickFocus);
-        place(c, id, text, rect);
-        return c;
-    };
     auto* treeStyle = new TreeLinesStyle;
     treeStyle->setParent(this);
-    auto folderTree = [&](int id, const QString& name, const DluRect& rect) {
-        auto* t = new QTreeWidget(this);
-        t->setHeaderHidden(true);
-        t->setRootIsDecorated(true);
-        t->setDragEnabled(false);
-        t->setSelectionMode(QAbstractItemView::SingleSelection);
-        t->setUniformRowHeights(true);
-        // Names are shown whole: the column grows with them and the tree scrolls sideways.
-        t->header()->setStretchLastSection(false);
-        t->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-        t->setFocusPolicy(Qt::ClickFocus);
-        t->setStyle(treeStyle);
-        place(t, id, name, rect);
-        return t;
-    };
+    // Creation order is the order of focus.
+    for (const ControlEntry& entry : kControls) {
+        QWidget* widget = MakeControl(entry, this, treeStyle);
+        if (entry.id != 0)
+            widget->setObjectName(Id(entry.id));
+        widget->setAccessibleName(QString::fromUtf8(entry.name));
+        widget->setGeometry(units.ToPixels(entry.rect));
+        if (entry.kind == ControlKind::Label)
+            FitLabelText(static_cast<QLabel*>(widget));
+    }
 
-    // Template order, which is also the order of focus.
-    auto* ok = button(1, QStringLiteral("OK"), {291, 230, 32, 11});
-    ok->setDefault(true);
-    ok->setAutoDefault(true);
-    auto* cancel = button(2, QStringLiteral("Cancel"), {325, 230, 32, 11});
-    m_btnAll = button(IDC_ALL, QStringLiteral("ALL"), {109, 201, 32, 11});
-    label(QStringLiteral("Input"), {2, 217, 24, 8});
-    label(QStringLiteral("Output"), {2, 231, 24, 8});
-    label(QStringLiteral("Select"), {2, 202, 24, 8});
-    label(QStringLiteral("Source Folder"), {5, 0, 49, 8});
-    label(QStringLiteral("Source File"), {112, 0, 40, 8});
-    label(QStringLiteral("Destination Folder"), {256, 0, 60, 8});
-    label(QStringLiteral("Trim Level"), {298, 217, 35, 8});
-    m_wndTrimLevel = new QLineEdit(this);
-    m_wndTrimLevel->setFocusPolicy(Qt::StrongFocus);
-    place(m_wndTrimLevel, IDC_TRIM_LEVEL, QStringLiteral("Trim Level"), {339, 215, 18, 11});
-    label(QStringLiteral("Dest"), {224, 204, 16, 8});
-    m_wndDest = statusEdit(IDC_DEST, QStringLiteral("Dest"), {243, 201, 114, 11});
-    m_wndInput = statusEdit(IDC_INPUT, QStringLiteral("Input"), {27, 215, 140, 11});
-    m_wndOutput = statusEdit(IDC_OUTPUT, QStringLiteral("Output"), {27, 230, 140, 11});
-    m_wndSelect = statusEdit(IDC_SELECT, QStringLiteral("Select"), {147, 201, 71, 11});
-    m_wndErrorSkip = checkBox(IDC_ERROR_SKIP, QStringLiteral("Error Skip"), {245, 230, 45, 11});
-    m_wndAutoTrim = checkBox(IDC_AUTO_TRIM, QStringLiteral("Auto Trim"), {245, 218, 44, 8});
-    m_wndOutCount = statusEdit(IDC_OUT_COUNT, QStringLiteral("Output Count"), {171, 230, 71, 11});
-    m_wndInCount = statusEdit(IDC_IN_COUNT, QStringLiteral("Input Count"), {171, 215, 71, 11});
-
-    m_wndFileList = new QListWidget(this);
-    m_wndFileList->setViewMode(QListView::ListMode);
-    m_wndFileList->setFlow(QListView::TopToBottom);
-    m_wndFileList->setWrapping(true);
-    m_wndFileList->setResizeMode(QListView::Adjust);
-    m_wndFileList->setUniformItemSizes(true);
-    // Small icons, as the trees have; a list view's own default is larger.
-    const int smallIcon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-    m_wndFileList->setIconSize(QSize(smallIcon, smallIcon));
-    m_wndFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_wndFileList->setFocusPolicy(Qt::ClickFocus);
-    place(m_wndFileList, IDC_FILE_LIST, QStringLiteral("Source File"), {109, 9, 143, 187});
-    m_wndDestTree = folderTree(IDC_DEST_TREE, QStringLiteral("Destination Folder"), {253, 9, 106, 187});
-    m_wndSourceTree = folderTree(IDC_SOURCE_TREE, QStringLiteral("Source Folder"), {3, 9, 106, 187});
-
-    auto* group = new QGroupBox(this);
-    place(group, 0, QStringLiteral("Filter"), {27, 194, 79, 18});
-    group->lower();
-    m_wndFilterPcd = checkBox(IDC_FILTER_PCD, QStringLiteral("*.pcd"), {55, 202, 45, 8});
-    m_wndFilterAll = checkBox(IDC_FILTER_ALL, QStringLiteral("*.*"), {32, 202, 24, 8});
+    auto* ok = Control<QPushButton>(this, 1);
+    auto* cancel = Control<QPushButton>(this, 2);
+    m_btnAll = Control<QPushButton>(this, IDC_ALL);
+    m_wndTrimLevel = Control<QLineEdit>(this, IDC_TRIM_LEVEL);
+    m_wndDest = Control<QLineEdit>(this, IDC_DEST);
+    m_wndInput = Control<QLineEdit>(this, IDC_INPUT);
+    m_wndOutput = Control<QLineEdit>(this, IDC_OUTPUT);
+    m_wndSelect = Control<QLineEdit>(this, IDC_SELECT);
+    m_wndErrorSkip = Control<QCheckBox>(this, IDC_ERROR_SKIP);
+    m_wndAutoTrim = Control<QCheckBox>(this, IDC_AUTO_TRIM);
+    m_wndOutCount = Control<QLineEdit>(this, IDC_OUT_COUNT);
+    m_wndInCount = Control<QLineEdit>(this, IDC_IN_COUNT);
+    m_wndFileList = Control<QListWidget>(this, IDC_FILE_LIST);
+    m_wndDestTree = Control<QTreeWidget>(this, IDC_DEST_TREE);
+    m_wndSourceTree = Control<QTreeWidget>(this, IDC_SOURCE_TREE);
+    m_wndFilterPcd = Control<QCheckBox>(this, IDC_FILTER_PCD);
+    m_wndFilterAll = Control<QCheckBox>(this, IDC_FILTER_ALL);
 
     connect(ok, &QPushButton::clicked, this, &CAutoConvDlg::OnOK);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

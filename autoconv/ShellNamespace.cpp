@@ -3,13 +3,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QList>
+#include <QStorageInfo>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -191,23 +192,6 @@ private:
     std::vector<VirtualEntry> m_entries;
 };
 
-// mountinfo writes blanks, tabs, newlines and backslashes as \ and three octal digits.
-QByteArray UnescapeMountField(const QByteArray& field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
-            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
-            out.append(static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
-            i += 3;
-        } else {
-            out.append(field[i]);
-        }
-    }
-    return out;
-}
-
 bool IsUnder(const QByteArray& path, std::string_view folder)
 {
     const QByteArray prefix(folder.data(), static_cast<qsizetype>(folder.size()));
@@ -216,14 +200,9 @@ bool IsUnder(const QByteArray& path, std::string_view folder)
 
 std::shared_ptr<ShellFolder> MakeComputer()
 {
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
     std::vector<VirtualEntry> entries;
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const MountedVolume& volume : ReadMountedVolumes(file.readAll()))
-            entries.push_back({volume.label, volume.kind, volume.path, nullptr});
-    } else {
-        entries.push_back({QStringLiteral("File System"), ItemKind::Drive, QByteArrayLiteral("/"), nullptr});
-    }
+    for (const MountedVolume& volume : ListVolumes(SystemMounts()))
+        entries.push_back({volume.label, volume.kind, volume.path, nullptr});
     return MakeVirtualFolder(std::move(entries));
 }
 
@@ -245,52 +224,62 @@ std::shared_ptr<ShellFolder> MakeVirtualFolder(std::vector<VirtualEntry> entries
     return std::make_shared<VirtualFolder>(std::move(entries));
 }
 
-bool ParseMountInfoLine(const QByteArray& line, MountedVolume& volume)
+std::vector<MountEntry> SystemMounts()
 {
-    const QList<QByteArray> fields = line.trimmed().split(' ');
-    const qsizetype dash = fields.indexOf(QByteArrayLiteral("-"));
-    if (fields.size() < 6 || dash < 6 || dash + 2 >= fields.size())
+    std::vector<MountEntry> mounts;
+    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes())
+        mounts.push_back({QFile::encodeName(storage.rootPath()), storage.subvolume(), storage.fileSystemType(),
+                          storage.device()});
+    return mounts;
+}
+
+bool VolumeOfMount(const MountEntry& mount, MountedVolume& volume)
+{
+    const QByteArray& mountPoint = mount.mountPoint;
+    // Qt gives no path for a mount point it cannot decode.
+    if (mountPoint.isEmpty())
         return false;
-    const QByteArray root = UnescapeMountField(fields[3]);
-    const QByteArray mountPoint = UnescapeMountField(fields[4]);
-    const QByteArray type = fields[dash + 1];
-    const QByteArray source = UnescapeMountField(fields[dash + 2]);
     if (mountPoint == "/") {
         volume = {QStringLiteral("File System"), mountPoint, ItemKind::Drive};
         return true;
     }
     // Real volumes sit on a block device; proc, sysfs, cgroup, devpts, tmpfs and their
-    // kind have none. A bind mount of a sub-folder (root not "/") is not a volume either.
-    if (!source.startsWith("/dev/") || root != "/")
+    // kind have none. A bind mount of a sub-folder is not a volume either.
+    if (!mount.device.startsWith("/dev/") || (!mount.fsRoot.isEmpty() && mount.fsRoot != "/"))
         return false;
     static const std::set<QByteArray> kPseudo = {"proc",   "sysfs",     "cgroup",     "cgroup2", "devpts",
                                                  "tmpfs",  "devtmpfs",  "securityfs", "debugfs", "tracefs",
                                                  "ramfs",  "squashfs",  "autofs",     "mqueue",  "hugetlbfs",
                                                  "pstore", "efivarfs",  "bpf",        "configfs", "fusectl",
                                                  "nsfs",   "binfmt_misc"};
-    if (kPseudo.count(type) != 0)
+    if (kPseudo.count(mount.type) != 0)
         return false;
     const bool media = IsUnder(mountPoint, "/run/media");
     if (!media && (IsUnder(mountPoint, "/proc") || IsUnder(mountPoint, "/sys") || IsUnder(mountPoint, "/dev") ||
                    IsUnder(mountPoint, "/run") || IsUnder(mountPoint, "/snap")))
         return false;
-    const ItemKind kind =
-        type == "iso9660" || type == "udf" || source.startsWith("/dev/sr") ? ItemKind::OpticalDisc : ItemKind::Drive;
+    const ItemKind kind = mount.type == "iso9660" || mount.type == "udf" || mount.device.startsWith("/dev/sr")
+                              ? ItemKind::OpticalDisc
+                              : ItemKind::Drive;
     volume = {QFile::decodeName(mountPoint.mid(mountPoint.lastIndexOf('/') + 1)), mountPoint, kind};
     return true;
 }
 
-std::vector<MountedVolume> ReadMountedVolumes(const QByteArray& mountInfo)
+std::vector<MountedVolume> ListVolumes(const std::vector<MountEntry>& mounts)
 {
     std::vector<MountedVolume> volumes;
-    for (const QByteArray& line : mountInfo.split('\n')) {
+    for (const MountEntry& mount : mounts) {
         MountedVolume volume;
-        if (!ParseMountInfoLine(line, volume))
+        if (!VolumeOfMount(mount, volume))
             continue;
         // A later mount on the same point hides the earlier one.
         std::erase_if(volumes, [&volume](const MountedVolume& v) { return v.path == volume.path; });
         volumes.push_back(std::move(volume));
     }
+    // Qt leaves out a root of the type rootfs, and lists the root alone when it cannot
+    // read the mounts.
+    if (std::none_of(volumes.begin(), volumes.end(), [](const MountedVolume& v) { return v.path == "/"; }))
+        volumes.insert(volumes.begin(), {QStringLiteral("File System"), QByteArrayLiteral("/"), ItemKind::Drive});
     return volumes;
 }
 

@@ -58,15 +58,27 @@ std::shared_ptr<ShellFolder> MakeVirtualFolder(std::vector<VirtualEntry> entries
 // The desktop of this system: the home folder, then "Computer" with the mounted volumes.
 std::shared_ptr<ShellFolder> SystemDesktop();
 
-// A mounted volume a user converts from, from one line of /proc/self/mountinfo; false for
-// pseudo file systems and other mounts that hold no user's files.
+// A mount as the system lists it.
+struct MountEntry {
+    QByteArray mountPoint;
+    QByteArray fsRoot; // the folder of the file system that is mounted; empty or "/" for all of it
+    QByteArray type;
+    QByteArray device;
+};
+// The mounts of this process, in the order they were made.
+std::vector<MountEntry> SystemMounts();
+
+// A mounted volume a user converts from; false for pseudo file systems and other mounts
+// that hold no user's files.
 struct MountedVolume {
     QString label;
     QByteArray path;
     ItemKind kind = ItemKind::Drive;
 };
-bool ParseMountInfoLine(const QByteArray& line, MountedVolume& volume);
-std::vector<MountedVolume> ReadMountedVolumes(const QByteArray& mountInfo);
+bool VolumeOfMount(const MountEntry& mount, MountedVolume& volume);
+// The volumes of the mounts in their order, a later mount on a point replacing the earlier;
+// the file system's root always among them.
+std::vector<MountedVolume> ListVolumes(const std::vector<MountEntry>& mounts);
 
 using DesktopSource = std::function<std::shared_ptr<ShellFolder>()>;
 // The desktop the dialog fills its trees from. Until one is set, SystemDesktop.

@@ -172,6 +172,24 @@ bool CPcdImageHandler::supportsOption(ImageOption option) const
     return option == Size || option == ScaledSize || option == ImageFormat;
 }
 
+// Image 0 is the starting level, the picture a viewer shows first; the other levels follow
+// from the smallest up.
+ResolutionLevel CPcdImageHandler::LevelOfImage(int imageNumber) const
+{
+    const ResolutionLevel starting = m_state.m_nLevel;
+    if (imageNumber == 0)
+        return starting;
+    return imageNumber < starting ? imageNumber : imageNumber + 1;
+}
+
+int CPcdImageHandler::ImageOfLevel(ResolutionLevel level) const
+{
+    const ResolutionLevel starting = m_state.m_nLevel;
+    if (level == starting)
+        return 0;
+    return level < starting ? level : level - 1;
+}
+
 int CPcdImageHandler::imageCount() const
 {
     return EnsureLoaded() ? m_state.m_nMaxLevel : 0;
@@ -181,14 +199,14 @@ int CPcdImageHandler::currentImageNumber() const
 {
     if (!EnsureLoaded())
         return -1;
-    return (m_level != 0 ? m_level : m_state.m_nLevel) - 1;
+    return m_level != 0 ? ImageOfLevel(m_level) : 0;
 }
 
 bool CPcdImageHandler::jumpToImage(int imageNumber)
 {
     if (!EnsureLoaded() || imageNumber < 0 || imageNumber >= m_state.m_nMaxLevel)
         return false;
-    m_level = imageNumber + 1;
+    m_level = LevelOfImage(imageNumber);
     return true;
 }
 

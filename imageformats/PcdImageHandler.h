@@ -1,5 +1,6 @@
-// Reads image packs for QImageReader: one image per level the pack offers, starting at
-// the pack's starting level, each turned as displayed.
+// Reads image packs for QImageReader: one image per level the pack offers, each turned as
+// displayed. Image 0 is the pack's starting level (Base, or the highest level a smaller
+// pack offers); the other levels follow from the smallest up.
 #pragma once
 
 #include "DecodeDriver.h"
@@ -43,6 +44,8 @@ private:
     void Fail(const QString& message) const;
     QSize DisplayedSize(ResolutionLevel level) const;
     ResolutionLevel LevelCovering(QSize wanted) const;
+    ResolutionLevel LevelOfImage(int imageNumber) const;
+    int ImageOfLevel(ResolutionLevel level) const;
 
     // Loading is a read of the pack's front, done on first use, also from the const
     // queries QImageReader asks before it reads.

@@ -357,42 +357,55 @@ void BrowsingTest::escapeCancelsAndThereIsNoCloseBox()
 
 void BrowsingTest::mountedVolumes_data()
 {
-    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<MountEntry>("mount");
     QTest::addColumn<bool>("listed");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<int>("kind");
     const int drive = int(ItemKind::Drive);
     const int disc = int(ItemKind::OpticalDisc);
-    QTest::newRow("root") << QByteArray("23 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw") << true
-                          << "File System" << QByteArray("/") << drive;
-    QTest::newRow("overlay root") << QByteArray("500 400 0:50 / / rw - overlay overlay rw,lowerdir=/a") << true
-                                  << "File System" << QByteArray("/") << drive;
-    QTest::newRow("optical disc, blank in its label")
-        << QByteArray("90 23 11:0 / /media/ann/PHOTO\\040CD ro,nosuid shared:50 - iso9660 /dev/sr0 ro") << true
-        << "PHOTO CD" << QByteArray("/media/ann/PHOTO CD") << disc;
-    QTest::newRow("udf disc") << QByteArray("91 23 11:1 / /run/media/bo/DISC2 ro - udf /dev/sr1 ro") << true
-                              << "DISC2" << QByteArray("/run/media/bo/DISC2") << disc;
-    QTest::newRow("usb stick") << QByteArray("92 23 8:17 / /media/ann/STICK rw - vfat /dev/sdb1 rw") << true
-                               << "STICK" << QByteArray("/media/ann/STICK") << drive;
-    QTest::newRow("other disk") << QByteArray("93 23 8:33 / /srv/archive rw - xfs /dev/sdc1 rw") << true
-                                << "archive" << QByteArray("/srv/archive") << drive;
-    for (const char* line : {"24 23 0:22 / /proc rw - proc proc rw", "25 23 0:23 / /sys rw - sysfs sysfs rw",
-                             "26 25 0:24 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw",
-                             "27 23 0:5 / /dev/pts rw - devpts devpts rw", "28 23 0:25 / /run rw - tmpfs tmpfs rw",
-                             "29 28 0:26 / /run/user/1000 rw - tmpfs tmpfs rw", "30 23 0:27 / /tmp rw - tmpfs tmpfs rw",
-                             "31 23 7:1 / /snap/core/1 ro - squashfs /dev/loop1 ro",
-                             "32 23 8:2 /etc/hosts /etc/hosts rw - ext4 /dev/sda2 rw",
-                             "33 28 8:5 / /run/lock/x rw - ext4 /dev/sda5 rw", "not a mountinfo line"})
-        QTest::newRow(line) << QByteArray(line) << false << QString() << QByteArray() << drive;
+    auto listed = [](const char* name, const MountEntry& mount, const char* label, int kind) {
+        QTest::newRow(name) << mount << true << QString::fromUtf8(label) << mount.mountPoint << kind;
+    };
+    listed("root", {"/", "", "ext4", "/dev/sda2"}, "File System", drive);
+    listed("overlay root", {"/", "/", "overlay", "overlay"}, "File System", drive);
+    listed("optical disc, blank in its label", {"/media/ann/PHOTO CD", "", "iso9660", "/dev/sr0"}, "PHOTO CD", disc);
+    listed("udf disc", {"/run/media/bo/DISC2", "", "udf", "/dev/sr1"}, "DISC2", disc);
+    listed("disc known by its drive", {"/media/ann/MIXED", "", "hfsplus", "/dev/sr0"}, "MIXED", disc);
+    listed("usb stick", {"/media/ann/STICK", "", "vfat", "/dev/sdb1"}, "STICK", drive);
+    listed("other disk", {"/srv/archive", "", "xfs", "/dev/sdc1"}, "archive", drive);
+    listed("whole file system named by its root", {"/mnt/data", "/", "ext4", "/dev/sdd1"}, "data", drive);
+    listed("beside /run, not in it", {"/runner", "", "ext4", "/dev/sde1"}, "runner", drive);
+    const MountEntry hidden[] = {
+        {"/proc", "", "proc", "proc"},
+        {"/sys", "", "sysfs", "sysfs"},
+        {"/sys/fs/cgroup", "", "cgroup2", "cgroup2"},
+        {"/dev/pts", "", "devpts", "devpts"},
+        {"/run", "", "tmpfs", "tmpfs"},
+        {"/run/user/1000", "", "tmpfs", "tmpfs"},
+        {"/tmp", "", "tmpfs", "tmpfs"},
+        {"/snap/core/1", "", "squashfs", "/dev/loop1"},
+        {"/etc/hosts", "/etc/hosts", "ext4", "/dev/sda2"},
+        {"/run/lock/x", "", "ext4", "/dev/sda5"},
+        {"/run/mediabox", "", "ext4", "/dev/sda6"},
+        {"/mnt/image", "", "squashfs", "/dev/loop2"},
+        {"/snap/data", "", "ext4", "/dev/sda3"},
+        {"/proc/sys/fs/x", "", "ext4", "/dev/sda7"},
+        {"/sys/x", "", "ext4", "/dev/sda8"},
+        {"/dev/x", "", "ext4", "/dev/sda9"},
+        {"", "", "ext4", "/dev/sdb2"}, // a mount point Qt cannot decode
+    };
+    for (const MountEntry& mount : hidden)
+        QTest::newRow(mount.mountPoint.isEmpty() ? "no mount point" : mount.mountPoint.constData())
+            << mount << false << QString() << QByteArray() << drive;
 }
 
 void BrowsingTest::mountedVolumes()
 {
-    QFETCH(QByteArray, line);
+    QFETCH(MountEntry, mount);
     QFETCH(bool, listed);
     MountedVolume volume;
-    QCOMPARE(ParseMountInfoLine(line, volume), listed);
+    QCOMPARE(VolumeOfMount(mount, volume), listed);
     if (!listed)
         return;
     QTEST(volume.label, "label");
@@ -402,15 +415,63 @@ void BrowsingTest::mountedVolumes()
 
 void BrowsingTest::laterMountOnThePointWins()
 {
-    const QByteArray mountInfo = "23 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
-                                 "24 23 0:22 / /proc rw - proc proc rw\n"
-                                 "90 23 8:17 / /media/ann/DISC rw - vfat /dev/sdb1 rw\n"
-                                 "91 90 11:0 / /media/ann/DISC ro - iso9660 /dev/sr0 ro\n";
-    const std::vector<MountedVolume> volumes = ReadMountedVolumes(mountInfo);
+    const std::vector<MountEntry> mounts = {
+        {"/", "", "ext4", "/dev/sda2"},
+        {"/proc", "", "proc", "proc"},
+        {"/media/ann/DISC", "", "vfat", "/dev/sdb1"},
+        {"/media/ann/DISC", "", "iso9660", "/dev/sr0"},
+    };
+    const std::vector<MountedVolume> volumes = ListVolumes(mounts);
     QCOMPARE(volumes.size(), size_t(2));
     QCOMPARE(volumes[0].label, QStringLiteral("File System"));
     QCOMPARE(volumes[1].path, QByteArray("/media/ann/DISC"));
     QCOMPARE(int(volumes[1].kind), int(ItemKind::OpticalDisc));
+}
+
+void BrowsingTest::volumeOrder_data()
+{
+    QTest::addColumn<std::vector<MountEntry>>("mounts");
+    QTest::addColumn<QByteArrayList>("paths");
+    QTest::newRow("the system's order")
+        << std::vector<MountEntry>{{"/srv/b", "", "ext4", "/dev/sdb1"},
+                                   {"/", "", "ext4", "/dev/sda1"},
+                                   {"/srv/a", "", "ext4", "/dev/sdc1"}}
+        << QByteArrayList{"/srv/b", "/", "/srv/a"};
+    QTest::newRow("a later mount goes to its own place")
+        << std::vector<MountEntry>{{"/", "", "ext4", "/dev/sda1"},
+                                   {"/srv/a", "", "ext4", "/dev/sdb1"},
+                                   {"/srv/b", "", "ext4", "/dev/sdc1"},
+                                   {"/srv/a", "", "ext4", "/dev/sdd1"}}
+        << QByteArrayList{"/", "/srv/b", "/srv/a"};
+    QTest::newRow("a later mount that is no volume leaves the earlier")
+        << std::vector<MountEntry>{{"/", "", "ext4", "/dev/sda1"},
+                                   {"/srv/a", "", "ext4", "/dev/sdb1"},
+                                   {"/srv/a", "", "tmpfs", "tmpfs"},
+                                   {"/srv/a", "/srv/other", "ext4", "/dev/sda1"}}
+        << QByteArrayList{"/", "/srv/a"};
+    QTest::newRow("a root that is not listed comes first")
+        << std::vector<MountEntry>{{"/srv/a", "", "ext4", "/dev/sdb1"}} << QByteArrayList{"/", "/srv/a"};
+    QTest::newRow("no mounts at all") << std::vector<MountEntry>{} << QByteArrayList{"/"};
+}
+
+void BrowsingTest::volumeOrder()
+{
+    QFETCH(std::vector<MountEntry>, mounts);
+    QByteArrayList paths;
+    for (const MountedVolume& volume : ListVolumes(mounts))
+        paths.append(volume.path);
+    QTEST(paths, "paths");
+}
+
+void BrowsingTest::systemMountsHoldTheRoot()
+{
+    const std::vector<MountEntry> mounts = SystemMounts();
+    const auto root =
+        std::find_if(mounts.begin(), mounts.end(), [](const MountEntry& mount) { return mount.mountPoint == "/"; });
+    QVERIFY(root != mounts.end());
+    QVERIFY2(root->fsRoot.isEmpty() || root->fsRoot == "/", root->fsRoot.constData());
+    QVERIFY(!root->type.isEmpty());
+    QVERIFY(!root->device.isEmpty());
 }
 
 void BrowsingTest::pcdExtension_data()

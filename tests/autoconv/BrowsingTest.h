@@ -25,6 +25,9 @@ private slots:
     void mountedVolumes_data();
     void mountedVolumes();
     void laterMountOnThePointWins();
+    void volumeOrder_data();
+    void volumeOrder();
+    void systemMountsHoldTheRoot();
     void pcdExtension_data();
     void pcdExtension();
     void longNamesAreShownWhole();

@@ -3,6 +3,7 @@
 #include "DriverPictures.h"
 #include "PackLayout.h"
 #include "PackWriter.h"
+#include "PcdImageHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,12 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -51,6 +55,8 @@ struct LevelCase {
     int highestLevel;
     uint8_t orientation;
     const char* fileName; // the plugin must not need the extension
+    // The level of each image: the starting level first, then the others from the smallest up.
+    std::array<int, 5> levelOfImage;
 };
 
 void PrintTo(const LevelCase& c, std::ostream* os)
@@ -76,12 +82,14 @@ TEST_P(PluginReadsEveryLevel, WithTheDriversPixels)
     ASSERT_TRUE(reader.canRead()) << reader.errorString().toStdString();
     EXPECT_EQ(reader.format(), "pcd");
     EXPECT_EQ(reader.imageCount(), c.highestLevel);
-    EXPECT_EQ(reader.currentImageNumber(), std::min(c.highestLevel, 3) - 1) << "starts at the pack's starting level";
-    for (int level = 1; level <= c.highestLevel; ++level) {
-        SCOPED_TRACE(level);
+    EXPECT_EQ(reader.currentImageNumber(), 0) << "starts at image 0, the pack's starting level";
+    for (int number = 0; number < c.highestLevel; ++number) {
+        const int level = c.levelOfImage[static_cast<size_t>(number)];
+        SCOPED_TRACE(testing::Message() << "image " << number << ", level " << level);
         const RgbPicture expected = DriverPicture(pack, level);
         ASSERT_FALSE(expected.rgb.empty());
-        ASSERT_TRUE(reader.jumpToImage(level - 1));
+        ASSERT_TRUE(reader.jumpToImage(number));
+        EXPECT_EQ(reader.currentImageNumber(), number);
         EXPECT_EQ(reader.size(), QSize(expected.width, expected.height));
         const QImage image = reader.read();
         ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
@@ -92,13 +100,47 @@ TEST_P(PluginReadsEveryLevel, WithTheDriversPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, PluginReadsEveryLevel,
-                         testing::Values(LevelCase{"Level5Upright", 5, 0, "upright"},
-                                         LevelCase{"Level5TurnedRight", 5, 1, "turned.pcd"},
-                                         LevelCase{"Level4UpsideDown", 4, 2, "IMG0001.PCD"},
-                                         LevelCase{"Level3TurnedLeft", 3, 3, "left"},
-                                         LevelCase{"Level2", 2, 0, "small.pcd"},
-                                         LevelCase{"Level1TurnedRight", 1, 1, "tiny"}),
+                         testing::Values(LevelCase{"Level5Upright", 5, 0, "upright", {3, 1, 2, 4, 5}},
+                                         LevelCase{"Level5TurnedRight", 5, 1, "turned.pcd", {3, 1, 2, 4, 5}},
+                                         LevelCase{"Level4UpsideDown", 4, 2, "IMG0001.PCD", {3, 1, 2, 4}},
+                                         LevelCase{"Level3TurnedLeft", 3, 3, "left", {3, 1, 2}},
+                                         LevelCase{"Level2", 2, 0, "small.pcd", {2, 1}},
+                                         LevelCase{"Level1TurnedRight", 1, 1, "tiny", {1}}),
                          [](const testing::TestParamInfo<LevelCase>& p) { return p.param.name; });
+
+// What a client that never jumps gets, and what one that shows image 0 gets (QML's Image
+// does): the starting level, Base for a full pack; the next images follow the order.
+TEST(PluginImageOrder, ImageZeroIsWhatAViewerShowsFirst)
+{
+    const std::vector<uint8_t> pack = PhotoPack(5, 0);
+    QByteArray bytes(reinterpret_cast<const char*>(pack.data()), static_cast<qsizetype>(pack.size()));
+    const RgbPicture base = DriverPicture(pack, 3);
+    const QSize baseSize(base.width, base.height);
+
+    QBuffer plain(&bytes);
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    QImageReader withoutJumping(&plain);
+    EXPECT_EQ(withoutJumping.size(), baseSize);
+    const QImage first = withoutJumping.read();
+    ASSERT_EQ(first.size(), baseSize) << withoutJumping.errorString().toStdString();
+    EXPECT_EQ(PixelsDiffering(first, base), 0);
+
+    QBuffer shown(&bytes);
+    ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+    QImageReader imageZero(&shown);
+    ASSERT_TRUE(imageZero.jumpToImage(0));
+    const QImage zero = imageZero.read();
+    ASSERT_EQ(zero.size(), baseSize) << imageZero.errorString().toStdString();
+    EXPECT_EQ(PixelsDiffering(zero, base), 0);
+
+    // Stepping on walks the same order: Base/16, Base/4, 4Base, 16Base.
+    std::vector<QSize> sizes;
+    while (imageZero.jumpToNextImage())
+        sizes.push_back(imageZero.size());
+    EXPECT_EQ(imageZero.currentImageNumber(), 4);
+    const std::vector<QSize> expected = {{192, 128}, {384, 256}, {1536, 1024}, {3072, 2048}};
+    EXPECT_TRUE(sizes == expected);
+}
 
 // A device that cannot seek, as a pipe or a network reply: the plugin reads it whole.
 // endless: zeros follow the bytes for ever, as from a broken producer.
@@ -243,6 +285,54 @@ TEST(PluginBadData, FailsWithAnErrorAndNeverTrustsTheName)
         EXPECT_FALSE(reader.errorString().isEmpty());
         EXPECT_LE(reader.imageCount(), 0);
     }
+}
+
+// Random bytes past the signature's place and past the smallest level: only the content
+// can tell that they are no pack, the name says they are one.
+TEST(PluginContentCheck, RandomBytesNamedAsAPackAreRefused)
+{
+    ASSERT_TRUE(kPluginPathSet);
+    QTemporaryDir dir;
+    std::mt19937 random(20);
+    for (const qsizetype size : {qsizetype{4096}, qsizetype{mivo::kBase16MinLength} * 4}) {
+        SCOPED_TRACE(size);
+        QByteArray bytes(size, 0);
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        const QString path = dir.filePath(QStringLiteral("x.pcd"));
+        WriteFile(path, std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size()));
+
+        QImageReader byName(path);
+        EXPECT_FALSE(byName.canRead());
+        EXPECT_TRUE(byName.read().isNull());
+        QImageReader byContent(path);
+        byContent.setDecideFormatFromContent(true);
+        EXPECT_FALSE(byContent.canRead());
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        mivo::CPcdImageHandler handler;
+        handler.setDevice(&file);
+        EXPECT_FALSE(handler.canRead());
+        EXPECT_EQ(file.pos(), 0) << "canRead looks without reading";
+    }
+}
+
+// The plugin claims no content but its own, so other formats found by their content stay
+// with their readers.
+TEST(PluginContentCheck, OtherFormatsWithoutAnExtensionAreLeftToTheirReaders)
+{
+    ASSERT_TRUE(kPluginPathSet);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture"));
+    QImage picture(8, 8, QImage::Format_RGB888);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(QImageWriter(path, "png").write(picture));
+    ASSERT_TRUE(QImageReader::supportedImageFormats().contains("pcd")) << "plugin not found on QT_PLUGIN_PATH";
+
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format().toStdString(), "png");
+    EXPECT_EQ(reader.read().size(), picture.size()) << reader.errorString().toStdString();
 }
 
 } // namespace
