@@ -11,10 +11,10 @@
 #include "PackReader.h"
 #include "PackSources.h"
 #include "PackTitle.h"
+#include "TextCase.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -40,13 +40,6 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::string Lowered(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string Describe(const ConvertResult& r, const std::string& pack, const std::string& outputPath)
 {
     std::string line = pack + " -> " + outputPath + " (" + LevelName(r.level) + ", " + std::to_string(r.width) +
@@ -61,7 +54,7 @@ std::string FailureLine(const ConvertResult& r, const std::string& outputPath)
     if (r.outputExists)
         return outputPath + " exists; --overwrite replaces it";
     if (r.cleanLevel >= 1)
-        return r.error + "; --fallback or -l " + Lowered(LevelName(r.cleanLevel)) + " would convert it";
+        return r.error + "; --fallback or -l " + AsciiLowercase(LevelName(r.cleanLevel)) + " would convert it";
     return r.error;
 }
 
@@ -144,7 +137,7 @@ std::vector<Job> PlanJobs(const Options& options, const Gathered& gathered, Cons
             continue;
         }
         const std::string name = JoinPath(item.outputFolder, title + extension);
-        const auto [it, fresh] = taken.emplace(folds ? Lowered(name) : name, i);
+        const auto [it, fresh] = taken.emplace(folds ? AsciiLowercase(name) : name, i);
         if (!fresh) {
             console.Error(item.name + ": the output name " + name + " is already taken by " +
                           gathered.items[it->second].name + " in this run; not converted");

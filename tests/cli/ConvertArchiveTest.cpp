@@ -6,6 +6,7 @@
 #include "HuffmanResiduals.h"
 #include "ImageReadBack.h"
 #include "PackLayout.h"
+#include "TextCase.h"
 
 #include <gtest/gtest.h>
 
@@ -613,11 +614,8 @@ TEST_P(DiscImageRun, ConvertsLikeTheSameDiscInAFolder)
     // Names on the disc may differ in letter case from the folder's; the bytes may not.
     auto byLowerName = [](const Snapshot& s) {
         std::map<std::string, const Bytes*> all;
-        for (const auto& [name, file] : s.files) {
-            std::string lower = name;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
-            all[lower] = &file.bytes;
-        }
+        for (const auto& [name, file] : s.files)
+            all[AsciiLowercase(name)] = &file.bytes;
         return all;
     };
     const auto read = byLowerName(fromImage);
