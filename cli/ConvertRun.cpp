@@ -119,8 +119,8 @@ bool Exists(const std::string& path)
 }
 
 // Settles the output of every pack before any work starts: a pack whose name gives no
-// output name, the second of two packs with one output, and an output that exists are
-// refused (or skipped) here.
+// output name, or one outside the destination, the second of two packs with one output,
+// and an output that exists are refused (or skipped) here.
 std::vector<Job> PlanJobs(const Options& options, const Gathered& gathered, Console& console, Tally& tally)
 {
     // On a destination that folds letter case, a.pcd and A.pcd would write one file.
@@ -137,6 +137,14 @@ std::vector<Job> PlanJobs(const Options& options, const Gathered& gathered, Cons
             continue;
         }
         const std::string name = JoinPath(item.outputFolder, title + extension);
+        // The last check before anything is made: every output lies inside -o.
+        if (!IsPlainRelativePath(name)) {
+            console.Error(item.name + ": its output " + name + " would lie outside " +
+                          (options.outputDir.empty() ? std::string("the current folder") : options.outputDir) +
+                          "; not converted");
+            tally.Failed(i + 1, item.name);
+            continue;
+        }
         const auto [it, fresh] = taken.emplace(folds ? AsciiLowercase(name) : name, i);
         if (!fresh) {
             console.Error(item.name + ": the output name " + name + " is already taken by " +

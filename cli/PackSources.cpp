@@ -177,6 +177,19 @@ bool IsExtensionFolder(std::string_view name)
     return EqualsIgnoringCase(name, kExtensionFolder);
 }
 
+bool IsPlainRelativePath(std::string_view path)
+{
+    for (size_t start = 0;;) {
+        const size_t slash = path.find('/', start);
+        const std::string_view part = path.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
 bool IsDiscImageName(const std::string& path)
 {
     const size_t dot = path.rfind('.');

@@ -36,6 +36,10 @@ struct Gathered {
     std::vector<std::string> failed; // arguments and folders that could not be read
 };
 
+// Whether path is names only, joined by single slashes: not absolute, and no part empty,
+// "." or "..". Such a path, joined to a folder, cannot lead out of it.
+bool IsPlainRelativePath(std::string_view path);
+
 // Whether an argument names a disc image: ".iso", or ".cue" with its ".bin".
 bool IsDiscImageName(const std::string& path);
 

@@ -575,7 +575,13 @@ struct ImageCase {
     const char* argument; // what the run is given
     bool raw;             // raw 2352-byte Mode 2 sectors
     bool cue;             // a cue sheet beside the bin
+    const char* mirror = "disc1996"; // the folder under -o the packs go to
 };
+
+void PrintTo(const ImageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DiscImageRun : public Archive, public ::testing::WithParamInterface<ImageCase> {};
 
@@ -599,17 +605,23 @@ TEST_P(DiscImageRun, ConvertsLikeTheSameDiscInAFolder)
 
     RunResult folder = Run({"--quiet", "-r", "-f", "bmp", "-o", "folder", "disc1996"});
     ASSERT_EQ(folder.exitCode, 0) << folder.err;
+    const std::vector<std::string> before = Entries();
     const RunResult r = Run({"-j", "1", "-f", "bmp", "-o", "archive", c.argument});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string shown = std::string(c.argument) + "/PHOTO_CD/";
     EXPECT_EQ(r.err, shown + "IMAGES/IPE: extension folder, not searched\n" + shown +
                          "OVERVIEW.PCD: the overview pack, not converted\n");
-    EXPECT_NE(r.out.find(shown + "IMAGES/IMG0001.PCD -> archive/disc1996/PHOTO_CD/IMAGES/IMG0001.bmp (Base/16, "
-                                 "192 x 128)\n"),
+    EXPECT_NE(r.out.find(shown + "IMAGES/IMG0001.PCD -> archive/" + c.mirror +
+                         "/PHOTO_CD/IMAGES/IMG0001.bmp (Base/16, 192 x 128)\n"),
               std::string::npos)
         << r.out;
-    const Snapshot fromFolder = Snapshot::Of(Path("folder"));
-    const Snapshot fromImage = Snapshot::Of(Path("archive"));
+    std::vector<std::string> after = before;
+    after.push_back("archive");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(Entries(), after) << "nothing is written beside -o";
+    ASSERT_EQ(Entries("archive"), std::vector<std::string>{c.mirror});
+    const Snapshot fromFolder = Snapshot::Of(Path("folder/disc1996"));
+    const Snapshot fromImage = Snapshot::Of(Path("archive/" + std::string(c.mirror)));
     ASSERT_EQ(fromImage.files.size(), 2U);
     // Names on the disc may differ in letter case from the folder's; the bytes may not.
     auto byLowerName = [](const Snapshot& s) {
@@ -630,7 +642,15 @@ TEST_P(DiscImageRun, ConvertsLikeTheSameDiscInAFolder)
 INSTANTIATE_TEST_SUITE_P(Images, DiscImageRun,
                          ::testing::Values(ImageCase{"iso", "disc1996.iso", false, false},
                                            ImageCase{"raw Mode 2", "disc1996.iso", true, false},
-                                           ImageCase{"cue and bin", "disc1996.cue", true, true}),
+                                           ImageCase{"cue and bin", "disc1996.cue", true, true},
+                                           // Nothing left but dots once .iso or .cue is
+                                           // dropped: mirrored under the whole name.
+                                           ImageCase{"three dots iso", "...iso", false, false, "...iso"},
+                                           ImageCase{"two dots iso", "..iso", false, false, "..iso"},
+                                           ImageCase{"dot iso", ".iso", false, false, ".iso"},
+                                           ImageCase{"three dots cue", "...cue", true, true, "...cue"},
+                                           ImageCase{"two dots cue", "..cue", true, true, "..cue"},
+                                           ImageCase{"dot cue", ".cue", true, true, ".cue"}),
                          test::CaseName());
 
 TEST_F(Archive, ImageThatIsNoDiscIsOneErrorAndTheRestGoesOn)
