@@ -34,6 +34,16 @@ int TerminalColumns()
     return kDefaultColumns;
 }
 
+// Names of packs and folders may hold any byte but '/': a control character among them
+// shows as '?', so that a line stays one line and cannot move the cursor.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return text;
+}
+
 std::string BaseName(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -63,7 +73,7 @@ void Console::Print(std::FILE* stream, const std::string& line)
     std::lock_guard lock(m_mutex);
     ClearProgress();
     errno = 0;
-    if ((std::fputs(line.c_str(), stream) < 0 || std::fputc('\n', stream) < 0 || std::fflush(stream) != 0) &&
+    if ((std::fputs(OneLine(line).c_str(), stream) < 0 || std::fputc('\n', stream) < 0 || std::fflush(stream) != 0) &&
         stream == stdout)
         NoteStdoutError(errno);
     DrawProgress();
@@ -96,7 +106,7 @@ void Console::SetTotal(int total)
 void Console::Started(const std::string& pack)
 {
     std::lock_guard lock(m_mutex);
-    m_current = BaseName(pack);
+    m_current = OneLine(BaseName(pack));
     DrawProgress();
 }
 

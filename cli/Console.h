@@ -1,4 +1,5 @@
-// Output lines from any worker, and the progress line on a terminal.
+// Output lines from any worker, and the progress line on a terminal. Each line is
+// printed whole, control characters in it shown as '?'.
 #pragma once
 
 #include <chrono>
