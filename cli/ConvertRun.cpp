@@ -45,7 +45,7 @@ std::string Describe(const ConvertResult& r, const std::string& pack, const std:
     std::string line = pack + " -> " + outputPath + " (" + LevelName(r.level) + ", " + std::to_string(r.width) +
                        " x " + std::to_string(r.height);
     if (r.cleanLevel != 0)
-        line += std::string(", fallback: the ") + LevelName(r.cleanLevel + 1) + " residual data is damaged";
+        line += ", fallback: " + r.fallbackCause;
     return line + ")";
 }
 

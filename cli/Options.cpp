@@ -222,8 +222,9 @@ folders (IPE) hold no image packs and are skipped with a notice.
   -l, --level LEVEL    1..5, or base/16, base/4, base, 4base, 16base (names case-insensitive),
                        or max (default: the highest level the pack offers),
                        or stored (the best of the three stored levels, as the dialog converts)
-      --fallback       when the level's residual data is damaged, write the highest level
-                       that decodes cleanly (and say so) instead of failing
+      --fallback       when the level's residual data is damaged or cut off (a pack cut
+                       short), write the highest level that decodes cleanly (and say so)
+                       instead of failing
   -f, --format FORMAT  png (default), bmp, tiff, jpeg
   -q, --quality N      JPEG quality 1..100 (default 92)
       --trim           crop the border: the near-white and near-black rows and columns

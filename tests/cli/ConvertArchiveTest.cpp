@@ -370,23 +370,39 @@ TEST_F(Archive, LaterRunRemovesOnlyItsOwnStaleTemporaries)
     EXPECT_TRUE(fs::exists(Path("out/.IMG0001.png.mivo-" + gone + "-0.part")));
 }
 
-Bytes Damaged(int level, int damagedLevel)
-{
-    Bytes b = ReadFileBytes(std::string(MIVO_TEST_PACKS) + "/L" + std::to_string(level) + "O0.pcd");
-    size_t stream = k4BaseRegionOffset + k4BaseStreamOffset;
-    if (damagedLevel == 5)
-        stream = (b[DescriptorOffset(5) + 3] * 256 + b[DescriptorOffset(5) + 4]) * kSectorSize + k16BaseStreamOffset;
-    std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(stream), 64, 0);
-    return b;
-}
-
 struct FallbackCase {
     const char* name;
     int packLevel;
     int damagedLevel;
     int cleanLevel;
     const char* hint;
+    // Cut short: the bytes left, as a copy broken off leaves them. Backwards: the damaged
+    // level's region ends before it starts. Otherwise its residuals lose their first sync.
+    size_t cutTo = 0;
+    const char* why = "residual data is damaged";
+    bool backwards = false;
 };
+
+Bytes Damaged(const FallbackCase& c)
+{
+    Bytes b = ReadFileBytes(std::string(MIVO_TEST_PACKS) + "/L" + std::to_string(c.packLevel) + "O0.pcd");
+    if (c.cutTo != 0) {
+        b.resize(c.cutTo);
+        return b;
+    }
+    if (c.backwards) {
+        const size_t end = static_cast<size_t>(DescriptorOffset(c.damagedLevel)) +
+                           (c.damagedLevel == 4 ? k4BaseEndSectorByte : kRegionEndSectorByte);
+        b[end] = 1; // sector 256, before the region of either level starts
+        b[end + 1] = 0;
+        return b;
+    }
+    size_t stream = k4BaseRegionOffset + k4BaseStreamOffset;
+    if (c.damagedLevel == 5)
+        stream = (b[DescriptorOffset(5) + 3] * 256 + b[DescriptorOffset(5) + 4]) * kSectorSize + k16BaseStreamOffset;
+    std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(stream), 64, 0);
+    return b;
+}
 
 void PrintTo(const FallbackCase& c, std::ostream* os)
 {
@@ -398,7 +414,7 @@ class DamagedLevel : public ConvertTest, public ::testing::WithParamInterface<Fa
 TEST_P(DamagedLevel, FallbackWritesTheHighestCleanLevelAndSaysSo)
 {
     const FallbackCase& c = GetParam();
-    WriteFile("x.pcd", Damaged(c.packLevel, c.damagedLevel));
+    WriteFile("x.pcd", Damaged(c));
     RunResult r = Run({"-f", "bmp", "x.pcd"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(std::string("; --fallback or -l ") + c.hint + " would convert it\n"), std::string::npos)
@@ -409,8 +425,8 @@ TEST_P(DamagedLevel, FallbackWritesTheHighestCleanLevelAndSaysSo)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const LevelSize s = LevelStoredSize(c.cleanLevel);
     EXPECT_EQ(r.out, "x.pcd -> x.bmp (" + std::string(LevelName(c.cleanLevel)) + ", " + std::to_string(s.width) +
-                         " x " + std::to_string(s.height) + ", fallback: the " + LevelName(c.damagedLevel) +
-                         " residual data is damaged)\n");
+                         " x " + std::to_string(s.height) + ", fallback: the " + LevelName(c.damagedLevel) + " " +
+                         c.why + ")\n");
     const std::vector<uint8_t> bytes = ReadFileBytes(Path("x.bmp"));
     WriteFile("clean.pcd", ReadFileBytes(std::string(MIVO_TEST_PACKS) + "/L" + std::to_string(c.packLevel) + "O0.pcd"));
     EXPECT_TRUE(bytes == DriverDib(Path("clean.pcd"), c.cleanLevel));
@@ -419,7 +435,18 @@ TEST_P(DamagedLevel, FallbackWritesTheHighestCleanLevelAndSaysSo)
 INSTANTIATE_TEST_SUITE_P(Levels, DamagedLevel,
                          ::testing::Values(FallbackCase{"16Base", 5, 5, 4, "4base"},
                                            FallbackCase{"4Base of a 16Base pack", 5, 4, 3, "base"},
-                                           FallbackCase{"4Base", 4, 4, 3, "base"}),
+                                           FallbackCase{"4Base", 4, 4, 3, "base"},
+                                           // Cut short, as a copy broken off leaves a pack.
+                                           FallbackCase{"16Base cut", 5, 5, 4, "4base", 3'000'000,
+                                                        "residual region lies past the end of the file"},
+                                           FallbackCase{"4Base of a 16Base pack cut", 5, 4, 3, "base", 1'000'000,
+                                                        "residual region lies past the end of the file"},
+                                           FallbackCase{"4Base cut", 4, 4, 3, "base", 1'000'000,
+                                                        "residual region lies past the end of the file"},
+                                           FallbackCase{"16Base backwards", 5, 5, 4, "4base", 0,
+                                                        "residual region ends before it starts", true},
+                                           FallbackCase{"4Base backwards", 4, 4, 3, "base", 0,
+                                                        "residual region ends before it starts", true}),
                          test::CaseName());
 
 TEST_F(ConvertTest, SummaryListsTheFailuresAgainAndQuietKeepsOnlyThem)

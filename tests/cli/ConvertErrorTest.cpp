@@ -95,10 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                        const size_t start = (b[DescriptorOffset(5) + 3] * 256 + b[DescriptorOffset(5) + 4]) * 2048;
                        Save(p, Truncated(b, start + 4096));
                    },
-                   "cannot build 16Base: the residual region of the level lies past the end of the file"},
+                   "cannot build 16Base: the residual region of the level lies past the end of the file; --fallback or "
+                   "-l 4base would convert it"},
         BrokenCase{"backwards.pcd",
                    [](const std::string& p) { Save(p, Patched(PackBytes(4), DescriptorOffset(4) + 3, {1, 0})); },
-                   "cannot build 4Base: the residual region of the level ends before it starts"},
+                   "cannot build 4Base: the residual region of the level ends before it starts; --fallback or -l base "
+                   "would convert it"},
         BrokenCase{"nosync.pcd",
                    [](const std::string& p) {
                        Bytes b = PackBytes(4);
