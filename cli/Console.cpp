@@ -96,10 +96,16 @@ void Console::Error(const std::string& line)
     Print(stderr, line);
 }
 
+void Console::Listing(const std::string& line)
+{
+    Print(stdout, line);
+}
+
 void Console::SetTotal(int total)
 {
     std::lock_guard lock(m_mutex);
     m_total = total;
+    m_counting = true;
     m_start = std::chrono::steady_clock::now();
 }
 
@@ -134,7 +140,7 @@ void Console::ClearProgress()
 
 void Console::DrawProgress()
 {
-    if (!m_showProgress)
+    if (!m_showProgress || !m_counting)
         return;
     const auto elapsed = std::chrono::steady_clock::now() - m_start;
     std::string left = "--:--";

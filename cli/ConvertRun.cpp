@@ -389,13 +389,12 @@ int RunInfo(const Options& options, Console& console)
         MeasureLevels(state, *file, contents);
         const std::string text = pack + ": " + std::to_string(contents.fileLength) + " bytes, levels 1 to " +
                            std::to_string(contents.levels.size()) + " (sizes as displayed)";
-        std::puts(text.c_str());
+        // Through the console, as the failures are: each line whole, in the order of the
+        // packs, also where the two share a stream.
+        console.Listing(text);
         for (const LevelContents& c : contents.levels)
-            std::puts(LevelLine(c).c_str());
+            console.Listing(LevelLine(c));
     }
-    errno = 0;
-    if (std::fflush(stdout) != 0)
-        NoteStdoutError(errno);
     return anyFailed ? kExitSomeFailed : kExitAllDone;
 }
 

@@ -222,6 +222,30 @@ TEST_F(ConvertTest, InfoOnAPipeEndsAtOnce)
     EXPECT_TRUE(r.out.starts_with(Pack(1, 0) + ": 45056 bytes")) << r.out;
 }
 
+// Every line of --info is whole and in the order of the packs, also where the failures
+// share its stream (2>&1) or go to a terminal.
+TEST_F(ConvertTest, InfoLinesStayWholeAmongFailures)
+{
+    const Bytes whole = PackBytes(5);
+    Save(Path("cut.pcd"), Truncated(whole, 3'000'000));
+    const RunResult alone = Run({"--info", "cut.pcd"});
+    EXPECT_EQ(alone.exitCode, 0) << alone.err;
+    EXPECT_TRUE(alone.out.ends_with(" (past the end of the file); luma not measured: the residual region of the level "
+                                    "lies past the end of the file\n"))
+        << alone.out;
+    const std::string missing = "missing.pcd: cannot open: No such file or directory (File Invalid 11)\n";
+
+    const RunResult shared = Run({"--info", "cut.pcd", "missing.pcd", "cut.pcd"}, RunLimits::OneStream());
+    EXPECT_EQ(shared.exitCode, 1);
+    EXPECT_EQ(shared.out, alone.out + missing + alone.out);
+
+    const RunResult terminal = Run({"--info", "missing.pcd", "cut.pcd"}, RunLimits::Terminal());
+    EXPECT_EQ(terminal.exitCode, 1);
+    EXPECT_EQ(terminal.out, alone.out);
+    EXPECT_EQ(terminal.err, "missing.pcd: cannot open: No such file or directory (File Invalid 11)\r\n")
+        << "no progress line is left on the terminal for the next line to run on";
+}
+
 // Under a limit of 150 MB of address space: a pack made sparse to 2 GiB converts like
 // the small one it was; a pack whose 16Base region claims all 65,535 sectors needs more
 // and fails alone, with a clear line; the packs after them convert.

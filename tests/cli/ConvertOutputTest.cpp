@@ -383,6 +383,10 @@ TEST_F(ConvertTest, ProgressLineOnlyOnATerminal)
     EXPECT_TRUE(terminal.err.ends_with("\r\033[K")) << "the line is rubbed out at the end";
     const RunResult quiet = Run({"--quiet", "--overwrite", "-f", "bmp", Pack(1, 0)}, RunLimits::Terminal());
     EXPECT_EQ(quiet.err, "");
+    // A dry run converts nothing: no progress line, and none left behind.
+    const RunResult dry = Run({"-n", "-f", "bmp", "-o", "new", Pack(1, 0), Pack(1, 1)}, RunLimits::Terminal());
+    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(dry.summary, "dry run: 2 to convert, 0 failed, 0 skipped\r\n");
 }
 
 } // namespace

@@ -181,7 +181,7 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(outFd, STDOUT_FILENO);
-        ::dup2(errFd, STDERR_FILENO);
+        ::dup2(limits.oneStream ? outFd : errFd, STDERR_FILENO);
         if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             ::_exit(125);
         if (::chdir(dir.c_str()) != 0)
