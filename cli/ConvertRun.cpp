@@ -370,24 +370,41 @@ std::string LevelLine(const LevelContents& c)
     return line;
 }
 
+// The pack on disk or in its disc image, opened and loaded whole; null, with error set,
+// when it cannot be.
+std::unique_ptr<PackFile> OpenWhole(const Gathered& gathered, const PackItem& item, PictureState& state,
+                                    std::string& error)
+{
+    if (item.disc < 0)
+        return OpenPack(item.path, state, -1, error);
+    std::unique_ptr<PackFile> file = gathered.discs[static_cast<size_t>(item.disc)]->OpenFile(item.discFile, error);
+    PackOpenError loadError;
+    if (file && !LoadOpenPack(*file, state, -1, loadError)) {
+        error = loadError.text;
+        file.reset();
+    }
+    return file;
+}
+
 } // namespace
 
 int RunInfo(const Options& options, Console& console)
 {
-    bool anyFailed = false;
+    const Gathered gathered = GatherPacks(options.packs, options.recursive, console);
+    bool anyFailed = !gathered.failed.empty();
     PictureState state;
-    for (const std::string& pack : options.packs) {
+    for (const PackItem& item : gathered.items) {
         std::string error;
-        std::unique_ptr<PackFile> file = OpenPack(pack, state, -1, error);
+        std::unique_ptr<PackFile> file = OpenWhole(gathered, item, state, error);
         if (!file) {
-            console.Error(pack + ": " + error);
+            console.Error(item.name + ": " + error);
             anyFailed = true;
             continue;
         }
         PackContents contents = ReadPackContents(state, file->Length());
         MeasureLevels(state, *file, contents);
-        const std::string text = pack + ": " + std::to_string(contents.fileLength) + " bytes, levels 1 to " +
-                           std::to_string(contents.levels.size()) + " (sizes as displayed)";
+        const std::string text = item.name + ": " + std::to_string(contents.fileLength) + " bytes, levels 1 to " +
+                                 std::to_string(contents.levels.size()) + " (sizes as displayed)";
         // Through the console, as the failures are: each line whole, in the order of the
         // packs, also where the two share a stream.
         console.Listing(text);

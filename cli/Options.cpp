@@ -243,14 +243,18 @@ folders (IPE) hold no image packs and are skipped with a notice.
                        linear: 16 at half scale, 1.0 = 32768; float: TIFF, unclipped)
       --knee E         where the roll-off reaches white: 1 (the viewer's clip) to 1.3584
                        (the default)
-      --info           print what each pack holds instead of converting it
+      --info           print what each pack holds instead of converting it; takes packs,
+                       folders (with -r) and disc images as a conversion does
       --quiet          print failures only
   -h, --help           print this help
       --version        print the version
 
 A pack found under folder or image D is written to DIR/NAME/PATH/TITLE.EXT, where NAME is
-the last part of D (without .iso or .cue) and PATH the pack's folder inside it; packs given
-one by one go to DIR/TITLE.EXT. An output file that exists is not replaced: the pack fails
+the last part of D (without .iso or .cue, unless only dots would be left) and PATH the
+pack's folder inside it; packs given one by one go to DIR/TITLE.EXT. Nothing is written
+outside DIR. A folder or image that holds no pack to convert fails the run (a folder
+without -r says how many sub-folders -r would search). An output file that exists is not
+replaced: the pack fails
 ("DIR/IMG0001.png exists; --overwrite replaces it") and the others go on. Two packs of
 one run never write the same file, also where the destination ignores letter case.
 
@@ -271,9 +275,10 @@ Example:
 
 After every run of more than one pack, one line on stderr counts what was converted,
 failed and skipped, and the failed packs follow, one a line (with --quiet, only those).
-Exit status: 0 when every pack converted or was skipped, 1 when any failed, 2 for a usage
-error or a destination that cannot be made, 128 + the signal number when interrupted
-(130 for SIGINT, 143 for SIGTERM).
+Control characters in names are shown as '?', so that each pack keeps to one line.
+Exit status: 0 when every pack converted or was skipped, 1 when any failed or an argument
+gave no pack to convert, 2 for a usage error or a destination that cannot be made,
+128 + the signal number when interrupted (130 for SIGINT, 143 for SIGTERM).
 )";
 }
 

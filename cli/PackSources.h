@@ -33,7 +33,7 @@ struct PackItem {
 struct Gathered {
     std::vector<PackItem> items; // in the order of the arguments, each folder sorted
     std::vector<std::shared_ptr<const DiscSource>> discs;
-    std::vector<std::string> failed; // arguments and folders that could not be read
+    std::vector<std::string> failed; // arguments and folders that could not be read, or gave nothing
 };
 
 // Whether path is names only, joined by single slashes: not absolute, and no part empty,
@@ -54,7 +54,8 @@ bool IsExtensionFolder(std::string_view name);
 void GatherDisc(const std::string& path, Gathered& gathered, Console& console);
 
 // Folders are searched (their sub-folders too with recursive); overview packs and
-// extension folders are skipped with a notice; unreadable folders are reported.
+// extension folders are skipped with a notice; unreadable folders are reported. A folder
+// or image that gives no pack at all is reported and counted as failed.
 Gathered GatherPacks(const std::vector<std::string>& arguments, bool recursive, Console& console);
 
 } // namespace mivo::cli

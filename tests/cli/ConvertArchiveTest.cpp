@@ -111,6 +111,7 @@ TEST_F(Archive, FolderArgumentsAndSinglePacksShareOneRun)
     fs::create_directory(Path("discs/b"));
     fs::copy_file(Pack(1, 0), Path("discs/b/IMG0001.PCD"));
     fs::create_directory(Path("folder.pcd"));
+    fs::copy_file(Pack(1, 2), Path("folder.pcd/IMG0003.PCD"));
     fs::copy_file(Pack(1, 0), Path("loose.any"));
     // "discs/b/" and "." are mirrored under their own names too.
     const RunResult r = Run({"--quiet", "-r", "-o", "out", "discs/a/PHOTO_CD", "discs/b/", "loose.any", "folder.pcd"});
@@ -118,10 +119,11 @@ TEST_F(Archive, FolderArgumentsAndSinglePacksShareOneRun)
     EXPECT_EQ(Tree(Path("out")), (std::vector<std::string>{"PHOTO_CD/", "PHOTO_CD/IMAGES/",
                                                            "PHOTO_CD/IMAGES/IMG0001.png",
                                                            "PHOTO_CD/IMAGES/img0002.png", "b/", "b/IMG0001.png",
+                                                           "folder.pcd/", "folder.pcd/IMG0003.png",
                                                            "loose.any.png"}));
     // Without -r only the folder itself is searched, and the user hears why nothing came.
     const RunResult flat = Run({"-n", "-o", "out2", "discs/a"});
-    EXPECT_EQ(flat.exitCode, 0);
+    EXPECT_EQ(flat.exitCode, 1);
     EXPECT_EQ(flat.out, "");
     EXPECT_EQ(flat.err, "discs/a: no packs here; -r searches its 1 sub-folder\n");
     EXPECT_FALSE(fs::exists(Path("out2")));
@@ -679,6 +681,92 @@ INSTANTIATE_TEST_SUITE_P(Images, DiscImageRun,
                                            ImageCase{"two dots cue", "..cue", true, true, "..cue"},
                                            ImageCase{"dot cue", ".cue", true, true, ".cue"}),
                          test::CaseName());
+
+struct EmptyCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* err;
+    const char* summary = "";
+    size_t converted = 0; // packs of the other arguments
+};
+
+void PrintTo(const EmptyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NothingToConvert : public Archive, public ::testing::WithParamInterface<EmptyCase> {};
+
+// An argument that gives no pack to convert is a failure of the run: most likely a wrong
+// folder or a forgotten -r.
+TEST_P(NothingToConvert, ArgumentIsOneErrorAndTheRunFails)
+{
+    const EmptyCase& c = GetParam();
+    MakeDisc("disc");
+    fs::create_directory(Path("empty"));
+    fs::create_directory(Path("overview"));
+    fs::copy_file(Pack(1, 0), Path("overview/OVERVIEW.PCD"));
+    fs::create_directory(Path("text"));
+    WriteFile("text/README.TXT", {'r'});
+    std::string error;
+    ASSERT_TRUE(testdisc::MakeIso(Path("text"), Path("text.iso"), error)) << error;
+    std::vector<std::string> args = {"-f", "bmp", "-o", "out"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.summary, c.summary);
+    EXPECT_EQ(static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n')), c.converted) << r.out;
+    size_t written = 0;
+    if (fs::exists(Path("out")))
+        for (const auto& e : fs::recursive_directory_iterator(Path("out")))
+            written += e.is_regular_file();
+    EXPECT_EQ(written, c.converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, NothingToConvert,
+    ::testing::Values(
+        EmptyCase{"empty folder", {"empty"}, "empty: no packs here\n"},
+        EmptyCase{"folder without -r", {"disc"}, "disc: no packs here; -r searches its 1 sub-folder\n"},
+        EmptyCase{"quiet folder without -r", {"--quiet", "disc"}, "disc: no packs here; -r searches its 1 sub-folder\n"},
+        EmptyCase{"overview pack only", {"--quiet", "overview"}, "overview: no packs here\n"},
+        EmptyCase{"disc image without packs", {"text.iso"}, "text.iso: no packs here\n"},
+        EmptyCase{"dry run", {"-n", "empty"}, "empty: no packs here\n"},
+        EmptyCase{"info", {"--info", "-r", "empty"}, "empty: no packs here\n"},
+        EmptyCase{"beside packs", {"empty", "disc/PHOTO_CD/IMAGES"},
+                  "empty: no packs here\ndisc/PHOTO_CD/IMAGES/IPE: extension folder, not searched\n",
+                  "2 converted, 1 failed, 0 skipped in T s\nfailed: empty\n", 2}),
+    test::CaseName());
+
+// --info takes what a conversion takes: the packs of folders (with -r) and of disc
+// images, shown under the names a conversion shows.
+TEST_F(Archive, InfoReadsFoldersAndDiscImages)
+{
+    MakeDisc("disc1996");
+    const std::string images = "disc1996/PHOTO_CD/IMAGES/";
+    const RunResult packs = Run({"--info", images + "IMG0001.PCD", images + "img0002.pcd"});
+    ASSERT_EQ(packs.exitCode, 0) << packs.err;
+
+    const RunResult folder = Run({"--info", "-r", "disc1996"});
+    EXPECT_EQ(folder.exitCode, 0) << folder.err;
+    EXPECT_EQ(folder.out, packs.out);
+    EXPECT_EQ(folder.err, "disc1996/PHOTO_CD/IMAGES/IPE: extension folder, not searched\n"
+                          "disc1996/PHOTO_CD/IMAGES/up: link to a folder, not followed\n"
+                          "disc1996/PHOTO_CD/OVERVIEW.PCD: the overview pack, not converted\n");
+
+    fs::remove(Path("disc1996/PHOTO_CD/IMAGES/up"));
+    std::string error;
+    ASSERT_TRUE(testdisc::MakeIso(Path("disc1996"), Path("disc1996.iso"), error)) << error;
+    const RunResult image = Run({"--info", "disc1996.iso"});
+    EXPECT_EQ(image.exitCode, 0) << image.err;
+    // The names on the disc may differ in letter case from the folder's.
+    std::string want = packs.out;
+    for (size_t at = 0; (at = want.find("disc1996/", at)) != std::string::npos; at += 13)
+        want.replace(at, 9, "disc1996.iso/");
+    EXPECT_EQ(AsciiLowercase(image.out), AsciiLowercase(want));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"disc1996", "disc1996.iso"}));
+}
 
 TEST_F(Archive, ImageThatIsNoDiscIsOneErrorAndTheRestGoesOn)
 {
