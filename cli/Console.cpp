@@ -34,6 +34,16 @@ int TerminalColumns()
     return kDefaultColumns;
 }
 
+// Names of packs and folders may hold any byte but '/': a control character among them
+// shows as '?', so that a line stays one line and cannot move the cursor.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return text;
+}
+
 std::string BaseName(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -63,7 +73,7 @@ void Console::Print(std::FILE* stream, const std::string& line)
     std::lock_guard lock(m_mutex);
     ClearProgress();
     errno = 0;
-    if ((std::fputs(line.c_str(), stream) < 0 || std::fputc('\n', stream) < 0 || std::fflush(stream) != 0) &&
+    if ((std::fputs(OneLine(line).c_str(), stream) < 0 || std::fputc('\n', stream) < 0 || std::fflush(stream) != 0) &&
         stream == stdout)
         NoteStdoutError(errno);
     DrawProgress();
@@ -86,17 +96,23 @@ void Console::Error(const std::string& line)
     Print(stderr, line);
 }
 
+void Console::Listing(const std::string& line)
+{
+    Print(stdout, line);
+}
+
 void Console::SetTotal(int total)
 {
     std::lock_guard lock(m_mutex);
     m_total = total;
+    m_counting = true;
     m_start = std::chrono::steady_clock::now();
 }
 
 void Console::Started(const std::string& pack)
 {
     std::lock_guard lock(m_mutex);
-    m_current = BaseName(pack);
+    m_current = OneLine(BaseName(pack));
     DrawProgress();
 }
 
@@ -124,7 +140,7 @@ void Console::ClearProgress()
 
 void Console::DrawProgress()
 {
-    if (!m_showProgress)
+    if (!m_showProgress || !m_counting)
         return;
     const auto elapsed = std::chrono::steady_clock::now() - m_start;
     std::string left = "--:--";

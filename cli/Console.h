@@ -1,4 +1,5 @@
-// Output lines from any worker, and the progress line on a terminal.
+// Output lines from any worker, and the progress line on a terminal. Each line is
+// printed whole, control characters in it shown as '?'.
 #pragma once
 
 #include <chrono>
@@ -20,7 +21,9 @@ public:
     void Result(const std::string& line); // stdout, unless quiet
     void Notice(const std::string& line); // stderr, unless quiet
     void Error(const std::string& line);  // stderr, always
+    void Listing(const std::string& line); // stdout, always: what --info prints
 
+    // The progress line is shown from here until EndProgress: only while packs convert.
     void SetTotal(int total);
     void Started(const std::string& pack);
     void Finished();
@@ -34,6 +37,7 @@ private:
     std::mutex m_mutex;
     bool m_quiet;
     bool m_showProgress;
+    bool m_counting = false; // SetTotal was called
     bool m_progressShown = false;
     int m_total = 0;
     int m_done = 0;

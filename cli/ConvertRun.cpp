@@ -11,11 +11,10 @@
 #include "PackReader.h"
 #include "PackSources.h"
 #include "PackTitle.h"
+#include "TextCase.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -40,19 +39,12 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::string Lowered(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string Describe(const ConvertResult& r, const std::string& pack, const std::string& outputPath)
 {
     std::string line = pack + " -> " + outputPath + " (" + LevelName(r.level) + ", " + std::to_string(r.width) +
                        " x " + std::to_string(r.height);
     if (r.cleanLevel != 0)
-        line += std::string(", fallback: the ") + LevelName(r.cleanLevel + 1) + " residual data is damaged";
+        line += ", fallback: " + r.fallbackCause;
     return line + ")";
 }
 
@@ -61,7 +53,7 @@ std::string FailureLine(const ConvertResult& r, const std::string& outputPath)
     if (r.outputExists)
         return outputPath + " exists; --overwrite replaces it";
     if (r.cleanLevel >= 1)
-        return r.error + "; --fallback or -l " + Lowered(LevelName(r.cleanLevel)) + " would convert it";
+        return r.error + "; --fallback or -l " + AsciiLowercase(LevelName(r.cleanLevel)) + " would convert it";
     return r.error;
 }
 
@@ -125,23 +117,11 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-} // namespace
-
-int RunConversion(const Options& options, Console& console)
+// Settles the output of every pack before any work starts: a pack whose name gives no
+// output name, or one outside the destination, the second of two packs with one output,
+// and an output that exists are refused (or skipped) here.
+std::vector<Job> PlanJobs(const Options& options, const Gathered& gathered, Console& console, Tally& tally)
 {
-    const auto start = std::chrono::steady_clock::now();
-    if (!options.dryRun) {
-        std::string error;
-        if (!MakeFolders(options.outputDir, error)) {
-            console.Error("mivo-convert: " + error);
-            return kExitUsage;
-        }
-    }
-    const Gathered gathered = GatherPacks(options.packs, options.recursive, console);
-    Tally tally;
-    for (const std::string& unreadable : gathered.failed)
-        tally.Failed(0, unreadable);
-
     // On a destination that folds letter case, a.pcd and A.pcd would write one file.
     const bool folds = FoldsLetterCase(options.outputDir, !options.dryRun);
     const std::string extension(FormatExtension(options.settings.format));
@@ -156,7 +136,15 @@ int RunConversion(const Options& options, Console& console)
             continue;
         }
         const std::string name = JoinPath(item.outputFolder, title + extension);
-        const auto [it, fresh] = taken.emplace(folds ? Lowered(name) : name, i);
+        // The last check before anything is made: every output lies inside -o.
+        if (!IsPlainRelativePath(name)) {
+            console.Error(item.name + ": its output " + name + " would lie outside " +
+                          (options.outputDir.empty() ? std::string("the current folder") : options.outputDir) +
+                          "; not converted");
+            tally.Failed(i + 1, item.name);
+            continue;
+        }
+        const auto [it, fresh] = taken.emplace(folds ? AsciiLowercase(name) : name, i);
         if (!fresh) {
             console.Error(item.name + ": the output name " + name + " is already taken by " +
                           gathered.items[it->second].name + " in this run; not converted");
@@ -176,35 +164,113 @@ int RunConversion(const Options& options, Console& console)
         }
         jobs.push_back(std::move(job));
     }
+    return jobs;
+}
 
-    if (options.dryRun) {
-        for (const Job& job : jobs) {
-            const bool replaces = Exists(job.outputPath);
-            console.Result(gathered.items[job.item].name + " -> " + job.outputPath +
-                           (replaces ? " (replaces the file there)" : ""));
-            tally.Converted();
-        }
-        tally.Print(console, 0, false, true, {});
-        return tally.AnyFailed() ? kExitSomeFailed : kExitAllDone;
+// --dry-run: the plan, and nothing decoded or written.
+int ListJobs(const std::vector<Job>& jobs, const Gathered& gathered, Console& console, Tally& tally)
+{
+    for (const Job& job : jobs) {
+        const bool replaces = Exists(job.outputPath);
+        console.Result(gathered.items[job.item].name + " -> " + job.outputPath +
+                       (replaces ? " (replaces the file there)" : ""));
+        tally.Converted();
+    }
+    tally.Print(console, 0, false, true, {});
+    return tally.AnyFailed() ? kExitSomeFailed : kExitAllDone;
+}
+
+// The planned packs on a pool of workers, each with a PackConverter of its own, and a
+// committer per worker: syncs of files on one disk can overlap, and one thread alone
+// could fall behind many workers.
+class WorkerPool {
+public:
+    WorkerPool(const Options& options, const Gathered& gathered, const std::vector<Job>& jobs, Console& console,
+               Tally& tally)
+        : m_gathered(gathered), m_jobs(jobs), m_console(console), m_tally(tally),
+          m_workers(std::min(jobs.size(), static_cast<size_t>(std::max(options.jobs, 1)))),
+          m_working(static_cast<int>(m_workers)), m_settings(options.settings)
+    {
+        // Cores that no pack keeps busy share each picture's compression: from the start
+        // when there are fewer packs than jobs, and at the end of a run, as workers run
+        // out of packs.
+        m_settings.write.compressThreadsNow = [this, cores = std::max(options.jobs, 1)] {
+            return std::max(1, cores / std::max(1, m_working.load()));
+        };
+        m_settings.existing =
+            options.existing == Options::Existing::Overwrite ? ExistingOutput::Replace : ExistingOutput::Keep;
+        m_settings.deferCommit = true;
     }
 
-    const size_t workers = std::min(jobs.size(), static_cast<size_t>(std::max(options.jobs, 1)));
-    // Cores that no pack keeps busy share each picture's compression: from the start when
-    // there are fewer packs than jobs, and at the end of a run, as workers run out of packs.
-    std::atomic<int> working{static_cast<int>(workers)};
-    ConvertSettings settings = options.settings;
-    settings.write.compressThreadsNow = [&working, jobs = std::max(options.jobs, 1)] {
-        return std::max(1, jobs / std::max(1, working.load()));
-    };
-    settings.existing =
-        options.existing == Options::Existing::Overwrite ? ExistingOutput::Replace : ExistingOutput::Keep;
-    OutputFolders folders;
-    console.SetTotal(static_cast<int>(jobs.size()));
-    settings.deferCommit = true;
+    // Converts until every pack is taken or the run is interrupted, and commits every
+    // file that is complete; returns how many packs were started.
+    size_t Run()
+    {
+        m_console.SetTotal(static_cast<int>(m_jobs.size()));
+        // Two files pending per worker are enough to cover a sync while keeping few files
+        // open.
+        CommitQueue commits(m_workers, 2 * m_workers, [this](size_t i, ConvertResult& r) { Finish(i, r); });
+        if (m_workers <= 1) {
+            Work(commits);
+        } else {
+            std::vector<std::thread> pool;
+            for (size_t w = 0; w < m_workers; ++w)
+                pool.emplace_back([this, &commits] { Work(commits); });
+            for (std::thread& t : pool)
+                t.join();
+        }
+        // Files that are complete are committed even after an interrupt: the run ends
+        // between packs, as without the queue.
+        commits.Drain();
+        return m_started;
+    }
+
+private:
+    void Work(CommitQueue& commits)
+    {
+        PackConverter converter;
+        for (size_t i = m_next++; i < m_jobs.size(); i = m_next++) {
+            if (InterruptSignal() != 0)
+                break;
+            ++m_started;
+            m_console.Started(m_gathered.items[m_jobs[i].item].name);
+            // Every result goes through the queue, so that at -j 1 the lines keep the
+            // order of the packs.
+            commits.Push(i, Convert(converter, m_jobs[i]));
+        }
+        --m_working;
+    }
+
+    ConvertResult Convert(PackConverter& converter, const Job& job)
+    {
+        const PackItem& item = m_gathered.items[job.item];
+        ConvertResult r;
+        std::string error;
+        try {
+            if (!m_folders.Prepare(job.outputFolder, error)) {
+                r.error = error;
+            } else if (item.disc < 0) {
+                r = converter.Convert(item.path, job.outputPath, m_settings);
+            } else {
+                std::unique_ptr<PackFile> file =
+                    m_gathered.discs[static_cast<size_t>(item.disc)]->OpenFile(item.discFile, error);
+                if (file)
+                    r = converter.Convert(*file, job.outputPath, m_settings);
+                else
+                    r.error = error;
+            }
+        } catch (const std::bad_alloc&) {
+            r = ConvertResult{};
+            r.error = OutOfMemory();
+        }
+        return r;
+    }
+
     // Nothing is printed or counted as converted before its file is in place.
-    const auto finish = [&](size_t i, ConvertResult& r) {
-        const Job& job = jobs[i];
-        const PackItem& item = gathered.items[job.item];
+    void Finish(size_t i, ConvertResult& r)
+    {
+        const Job& job = m_jobs[i];
+        const PackItem& item = m_gathered.items[job.item];
         try {
             CommitOutput(r);
         } catch (const std::bad_alloc&) {
@@ -212,76 +278,58 @@ int RunConversion(const Options& options, Console& console)
             r.error = OutOfMemory();
         }
         if (!r.notice.empty())
-            console.Notice(item.name + ": " + r.notice);
+            m_console.Notice(item.name + ": " + r.notice);
         switch (r.outcome) {
         case ConvertResult::Outcome::Written:
-            console.Result(Describe(r, item.name, job.outputPath));
-            tally.Converted();
+            m_console.Result(Describe(r, item.name, job.outputPath));
+            m_tally.Converted();
             break;
         case ConvertResult::Outcome::NoContent:
-            console.Notice(item.name + ": nothing but border at " + LevelName(r.level) +
-                           " after trimming; nothing written");
-            tally.Skipped();
+            m_console.Notice(item.name + ": nothing but border at " + LevelName(r.level) +
+                             " after trimming; nothing written");
+            m_tally.Skipped();
             break;
         case ConvertResult::Outcome::Failed:
-            console.Error(item.name + ": " + FailureLine(r, job.outputPath));
-            tally.Failed(job.item + 1, item.name);
+            m_console.Error(item.name + ": " + FailureLine(r, job.outputPath));
+            m_tally.Failed(job.item + 1, item.name);
             break;
         }
-        console.Finished();
-    };
-    // A committer per worker: syncs of files on one disk can overlap, and one thread
-    // alone could fall behind many workers. Two files pending per worker are enough to
-    // cover a sync while keeping few files open.
-    CommitQueue commits(workers, 2 * workers, finish);
-    std::atomic<size_t> next{0};
-    std::atomic<size_t> started{0};
-    auto work = [&] {
-        PackConverter converter;
-        for (size_t i = next++; i < jobs.size(); i = next++) {
-            if (InterruptSignal() != 0)
-                break;
-            ++started;
-            const Job& job = jobs[i];
-            const PackItem& item = gathered.items[job.item];
-            console.Started(item.name);
-            ConvertResult r;
-            std::string error;
-            try {
-                if (!folders.Prepare(job.outputFolder, error)) {
-                    r.error = error;
-                } else if (item.disc < 0) {
-                    r = converter.Convert(item.path, job.outputPath, settings);
-                } else {
-                    std::unique_ptr<PackFile> file =
-                        gathered.discs[static_cast<size_t>(item.disc)]->OpenFile(item.discFile, error);
-                    if (file)
-                        r = converter.Convert(*file, job.outputPath, settings);
-                    else
-                        r.error = error;
-                }
-            } catch (const std::bad_alloc&) {
-                r = ConvertResult{};
-                r.error = OutOfMemory();
-            }
-            // Every result goes through the queue, so that at -j 1 the lines keep the
-            // order of the packs.
-            commits.Push(i, std::move(r));
-        }
-        --working;
-    };
-    if (workers <= 1) {
-        work();
-    } else {
-        std::vector<std::thread> pool;
-        for (size_t w = 0; w < workers; ++w)
-            pool.emplace_back(work);
-        for (std::thread& t : pool)
-            t.join();
+        m_console.Finished();
     }
-    // Files that are complete are committed even after an interrupt: the run ends
-    // between packs, as without the queue.
-    commits.Drain();
+
+    const Gathered& m_gathered;
+    const std::vector<Job>& m_jobs;
+    Console& m_console;
+    Tally& m_tally;
+    const size_t m_workers;
+    std::atomic<int> m_working;
+    ConvertSettings m_settings;
+    OutputFolders m_folders;
+    std::atomic<size_t> m_next{0};
+    std::atomic<size_t> m_started{0};
+};
+
+} // namespace
+
+int RunConversion(const Options& options, Console& console)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!options.dryRun) {
+        std::string error;
+        if (!MakeFolders(options.outputDir, error)) {
+            console.Error("mivo-convert: " + error);
+            return kExitUsage;
+        }
+    }
+    const Gathered gathered = GatherPacks(options.packs, options.recursive, console);
+    Tally tally;
+    for (const std::string& unreadable : gathered.failed)
+        tally.Failed(0, unreadable);
+    const std::vector<Job> jobs = PlanJobs(options, gathered, console, tally);
+    if (options.dryRun)
+        return ListJobs(jobs, gathered, console, tally);
+
+    const size_t started = WorkerPool(options, gathered, jobs, console, tally).Run();
     console.EndProgress();
     const int signal = InterruptSignal();
     tally.Print(console, jobs.size() - started, signal != 0, false, std::chrono::steady_clock::now() - start);
@@ -322,31 +370,47 @@ std::string LevelLine(const LevelContents& c)
     return line;
 }
 
+// The pack on disk or in its disc image, opened and loaded whole; null, with error set,
+// when it cannot be.
+std::unique_ptr<PackFile> OpenWhole(const Gathered& gathered, const PackItem& item, PictureState& state,
+                                    std::string& error)
+{
+    if (item.disc < 0)
+        return OpenPack(item.path, state, -1, error);
+    std::unique_ptr<PackFile> file = gathered.discs[static_cast<size_t>(item.disc)]->OpenFile(item.discFile, error);
+    PackOpenError loadError;
+    if (file && !LoadOpenPack(*file, state, -1, loadError)) {
+        error = loadError.text;
+        file.reset();
+    }
+    return file;
+}
+
 } // namespace
 
 int RunInfo(const Options& options, Console& console)
 {
-    bool anyFailed = false;
+    const Gathered gathered = GatherPacks(options.packs, options.recursive, console);
+    bool anyFailed = !gathered.failed.empty();
     PictureState state;
-    for (const std::string& pack : options.packs) {
+    for (const PackItem& item : gathered.items) {
         std::string error;
-        std::unique_ptr<PackFile> file = OpenPack(pack, state, -1, error);
+        std::unique_ptr<PackFile> file = OpenWhole(gathered, item, state, error);
         if (!file) {
-            console.Error(pack + ": " + error);
+            console.Error(item.name + ": " + error);
             anyFailed = true;
             continue;
         }
         PackContents contents = ReadPackContents(state, file->Length());
         MeasureLevels(state, *file, contents);
-        const std::string text = pack + ": " + std::to_string(contents.fileLength) + " bytes, levels 1 to " +
-                           std::to_string(contents.levels.size()) + " (sizes as displayed)";
-        std::puts(text.c_str());
+        const std::string text = item.name + ": " + std::to_string(contents.fileLength) + " bytes, levels 1 to " +
+                                 std::to_string(contents.levels.size()) + " (sizes as displayed)";
+        // Through the console, as the failures are: each line whole, in the order of the
+        // packs, also where the two share a stream.
+        console.Listing(text);
         for (const LevelContents& c : contents.levels)
-            std::puts(LevelLine(c).c_str());
+            console.Listing(LevelLine(c));
     }
-    errno = 0;
-    if (std::fflush(stdout) != 0)
-        NoteStdoutError(errno);
     return anyFailed ? kExitSomeFailed : kExitAllDone;
 }
 

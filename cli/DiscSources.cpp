@@ -26,12 +26,15 @@ private:
     std::unique_ptr<DiscImage> m_image;
 };
 
-// "disc1996.iso" and "disc1996.cue" are mirrored as "disc1996".
+// "disc1996.iso" and "disc1996.cue" are mirrored as "disc1996"; ".iso", "..iso" and
+// "...iso", which would name no folder of their own or the one above, under their whole
+// names.
 std::string MirrorName(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    return file.substr(0, file.rfind('.'));
+    const std::string title = file.substr(0, file.rfind('.'));
+    return IsPlainRelativePath(title) ? title : file;
 }
 
 // The first extension folder on the way to a file, or npos.
@@ -41,20 +44,6 @@ size_t ExtensionFolderEnd(const std::string& inside)
         if (IsExtensionFolder(std::string_view(inside).substr(start, slash - start)))
             return slash;
     return std::string::npos;
-}
-
-// A name inside the image becomes a path under the destination: none may climb out.
-bool StaysInside(const std::string& inside)
-{
-    for (size_t start = 0;;) {
-        const size_t slash = inside.find('/', start);
-        const std::string_view part = std::string_view(inside).substr(start, slash - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        if (slash == std::string::npos)
-            return true;
-        start = slash + 1;
-    }
 }
 
 } // namespace
@@ -81,7 +70,8 @@ void GatherDisc(const std::string& path, Gathered& gathered, Console& console)
         const std::string folder = slash == std::string::npos ? "" : inside.substr(0, slash);
         const std::string name = slash == std::string::npos ? inside : inside.substr(slash + 1);
         const std::string shown = path + "/" + inside;
-        if (!StaysInside(inside)) {
+        // A name inside the image becomes a path under the destination.
+        if (!IsPlainRelativePath(inside)) {
             console.Error(shown + ": a name the disc should not hold; not converted");
             gathered.failed.push_back(shown);
             continue;

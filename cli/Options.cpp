@@ -222,8 +222,9 @@ folders (IPE) hold no image packs and are skipped with a notice.
   -l, --level LEVEL    1..5, or base/16, base/4, base, 4base, 16base (names case-insensitive),
                        or max (default: the highest level the pack offers),
                        or stored (the best of the three stored levels, as the dialog converts)
-      --fallback       when the level's residual data is damaged, write the highest level
-                       that decodes cleanly (and say so) instead of failing
+      --fallback       when the level's residual data is damaged or cut off (a pack cut
+                       short), write the highest level that decodes cleanly (and say so)
+                       instead of failing
   -f, --format FORMAT  png (default), bmp, tiff, jpeg
   -q, --quality N      JPEG quality 1..100 (default 92)
       --trim           crop the border: the near-white and near-black rows and columns
@@ -242,14 +243,18 @@ folders (IPE) hold no image packs and are skipped with a notice.
                        linear: 16 at half scale, 1.0 = 32768; float: TIFF, unclipped)
       --knee E         where the roll-off reaches white: 1 (the viewer's clip) to 1.3584
                        (the default)
-      --info           print what each pack holds instead of converting it
+      --info           print what each pack holds instead of converting it; takes packs,
+                       folders (with -r) and disc images as a conversion does
       --quiet          print failures only
   -h, --help           print this help
       --version        print the version
 
 A pack found under folder or image D is written to DIR/NAME/PATH/TITLE.EXT, where NAME is
-the last part of D (without .iso or .cue) and PATH the pack's folder inside it; packs given
-one by one go to DIR/TITLE.EXT. An output file that exists is not replaced: the pack fails
+the last part of D (without .iso or .cue, unless only dots would be left) and PATH the
+pack's folder inside it; packs given one by one go to DIR/TITLE.EXT. Nothing is written
+outside DIR. A folder or image that holds no pack to convert fails the run (a folder
+without -r says how many sub-folders -r would search). An output file that exists is not
+replaced: the pack fails
 ("DIR/IMG0001.png exists; --overwrite replaces it") and the others go on. Two packs of
 one run never write the same file, also where the destination ignores letter case.
 
@@ -270,9 +275,10 @@ Example:
 
 After every run of more than one pack, one line on stderr counts what was converted,
 failed and skipped, and the failed packs follow, one a line (with --quiet, only those).
-Exit status: 0 when every pack converted or was skipped, 1 when any failed, 2 for a usage
-error or a destination that cannot be made, 128 + the signal number when interrupted
-(130 for SIGINT, 143 for SIGTERM).
+Control characters in names are shown as '?', so that each pack keeps to one line.
+Exit status: 0 when every pack converted or was skipped, 1 when any failed or an argument
+gave no pack to convert, 2 for a usage error or a destination that cannot be made,
+128 + the signal number when interrupted (130 for SIGINT, 143 for SIGTERM).
 )";
 }
 

@@ -2,8 +2,8 @@
 #include "OutputFolders.h"
 
 #include "OutputFile.h"
+#include "TextCase.h"
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,23 +21,6 @@ namespace {
 // Temporaries younger than this may belong to a run that is still writing them.
 constexpr std::chrono::seconds kStaleAge{60};
 constexpr mode_t kNewFolderMode = 0777; // narrowed by the umask
-
-std::string SwapCase(std::string name)
-{
-    for (char& c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        c = static_cast<char>(std::islower(u) ? std::toupper(u) : std::tolower(u));
-    }
-    return name;
-}
-
-bool HasLetter(const std::string& name)
-{
-    for (const char c : name)
-        if (std::isalpha(static_cast<unsigned char>(c)))
-            return true;
-    return false;
-}
 
 bool Exists(const std::string& path)
 {
@@ -83,8 +66,8 @@ bool FoldsLetterCase(const std::string& folder, bool mayWrite)
             names.insert(e->d_name);
         ::closedir(dir);
         for (const std::string& name : names) {
-            const std::string swapped = SwapCase(name);
-            if (HasLetter(name) && names.count(swapped) == 0)
+            const std::string swapped = SwappedCase(name);
+            if (HasAsciiLetter(name) && names.count(swapped) == 0)
                 return Exists(prefix + swapped);
         }
     }
@@ -95,7 +78,7 @@ bool FoldsLetterCase(const std::string& folder, bool mayWrite)
     if (fd < 0)
         return false;
     ::close(fd);
-    const bool folds = Exists(prefix + SwapCase(probe));
+    const bool folds = Exists(prefix + SwappedCase(probe));
     ::unlink((prefix + probe).c_str());
     return folds;
 }

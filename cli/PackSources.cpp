@@ -177,6 +177,19 @@ bool IsExtensionFolder(std::string_view name)
     return EqualsIgnoringCase(name, kExtensionFolder);
 }
 
+bool IsPlainRelativePath(std::string_view path)
+{
+    for (size_t start = 0;;) {
+        const size_t slash = path.find('/', start);
+        const std::string_view part = path.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
 bool IsDiscImageName(const std::string& path)
 {
     const size_t dot = path.rfind('.');
@@ -193,23 +206,30 @@ Gathered GatherPacks(const std::vector<std::string>& arguments, bool recursive, 
     for (const std::string& argument : arguments) {
         struct stat st {};
         const bool exists = ::stat(argument.c_str(), &st) == 0;
+        const size_t itemsBefore = gathered.items.size();
+        const size_t failedBefore = gathered.failed.size();
+        int unsearched = 0;
         if (exists && S_ISDIR(st.st_mode)) {
-            const size_t before = gathered.items.size();
-            const int unsearched = scan.Scan(argument, MirrorName(argument));
-            if (gathered.items.size() == before && unsearched > 0)
-                console.Notice(argument + ": no packs here; -r searches its " + std::to_string(unsearched) +
-                               (unsearched == 1 ? " sub-folder" : " sub-folders"));
-            continue;
-        }
-        if (exists && S_ISREG(st.st_mode) && IsDiscImageName(argument)) {
+            unsearched = scan.Scan(argument, MirrorName(argument));
+        } else if (exists && S_ISREG(st.st_mode) && IsDiscImageName(argument)) {
             GatherDisc(argument, gathered, console);
+        } else {
+            // Packs given one by one are taken whatever their names; one that cannot be
+            // opened fails with its own line later.
+            const size_t slash = argument.rfind('/');
+            gathered.items.push_back(
+                {argument, argument, slash == std::string::npos ? argument : argument.substr(slash + 1), "", -1, 0});
             continue;
         }
-        // Packs given one by one are taken whatever their names; one that cannot be
-        // opened fails with its own line later.
-        const size_t slash = argument.rfind('/');
-        gathered.items.push_back(
-            {argument, argument, slash == std::string::npos ? argument : argument.substr(slash + 1), "", -1, 0});
+        // A folder or an image that gives nothing to convert, and was read without
+        // trouble, is a mistake all the same: a wrong folder, or a forgotten -r.
+        if (gathered.items.size() == itemsBefore && gathered.failed.size() == failedBefore) {
+            console.Error(argument + ": no packs here" +
+                          (unsearched > 0 ? "; -r searches its " + std::to_string(unsearched) +
+                                                (unsearched == 1 ? " sub-folder" : " sub-folders")
+                                          : std::string()));
+            gathered.failed.push_back(argument);
+        }
     }
     return gathered;
 }

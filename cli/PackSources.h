@@ -33,8 +33,12 @@ struct PackItem {
 struct Gathered {
     std::vector<PackItem> items; // in the order of the arguments, each folder sorted
     std::vector<std::shared_ptr<const DiscSource>> discs;
-    std::vector<std::string> failed; // arguments and folders that could not be read
+    std::vector<std::string> failed; // arguments and folders that could not be read, or gave nothing
 };
+
+// Whether path is names only, joined by single slashes: not absolute, and no part empty,
+// "." or "..". Such a path, joined to a folder, cannot lead out of it.
+bool IsPlainRelativePath(std::string_view path);
 
 // Whether an argument names a disc image: ".iso", or ".cue" with its ".bin".
 bool IsDiscImageName(const std::string& path);
@@ -50,7 +54,8 @@ bool IsExtensionFolder(std::string_view name);
 void GatherDisc(const std::string& path, Gathered& gathered, Console& console);
 
 // Folders are searched (their sub-folders too with recursive); overview packs and
-// extension folders are skipped with a notice; unreadable folders are reported.
+// extension folders are skipped with a notice; unreadable folders are reported. A folder
+// or image that gives no pack at all is reported and counted as failed.
 Gathered GatherPacks(const std::vector<std::string>& arguments, bool recursive, Console& console);
 
 } // namespace mivo::cli

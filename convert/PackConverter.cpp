@@ -5,9 +5,11 @@
 #include "ColourProfiles.h"
 #include "DibView.h"
 #include "OutputFile.h"
+#include "PackContents.h"
 #include "PackReader.h"
 #include "YccToRgb.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace mivo {
@@ -61,6 +63,56 @@ ConvertResult CommitFailure(const OutputFile& out, const FileError& fileError)
     return failed;
 }
 
+// What keeps a level from converting cleanly, and the highest level below it that may.
+struct LevelDamage {
+    std::string cause;  // after "cannot build 16Base: "
+    ResolutionLevel clean = 0;
+    std::string why;    // for the fallback's line: "the 16Base residual data is damaged"
+    std::string notice; // for the fallback's notice, before ": converting at 4Base"
+};
+
+// The residuals that the decoder reported damaged, at the level asked for or one on the
+// way to it.
+LevelDamage DamagedResiduals(const CollectingReporter& reporter, ResolutionLevel level)
+{
+    const ResolutionLevel damaged = reporter.DamagedLevel() != 0 ? reporter.DamagedLevel() : level;
+    const std::string which = damaged != level ? std::string(LevelName(damaged)) + " " : "";
+    LevelDamage d;
+    d.cause = "damaged " + which + "residual data (" + reporter.Text() + ")";
+    d.clean = damaged - 1;
+    d.why = std::string("the ") + LevelName(damaged) + " residual data is damaged";
+    d.notice = std::string(LevelName(level)) + " has " + d.cause;
+    return d;
+}
+
+// A residual region that the descriptors place past the end of the file (a pack cut
+// short) or end before they start: the first such region on the way to the level is
+// the one the levels below it do without.
+LevelDamage UnreadableRegion(const PackLoaderState& state, DecodeStatus status, const CollectingReporter& reporter,
+                             ResolutionLevel level)
+{
+    const PackContents contents = ReadPackContents(state, state.m_nFileLength);
+    ResolutionLevel bad = level;
+    bool pastEnd = status == DecodeStatus::RegionPastEnd;
+    for (const LevelContents& c : contents.levels) {
+        if (c.level <= level && c.hasRegion && (c.region.pastEnd || c.region.outOfOrder)) {
+            bad = c.level;
+            pastEnd = c.region.pastEnd;
+            break;
+        }
+    }
+    LevelDamage d;
+    d.cause = DescribeDecodeStatus(status);
+    d.clean = bad - 1;
+    // Residuals below the region, built on the way, may be damaged too.
+    if (!reporter.Text().empty() && reporter.DamagedLevel() != 0)
+        d.clean = std::min<ResolutionLevel>(d.clean, reporter.DamagedLevel() - 1);
+    d.why = std::string("the ") + LevelName(bad) + " residual region " +
+            (pastEnd ? "lies past the end of the file" : "ends before it starts");
+    d.notice = d.why;
+    return d;
+}
+
 RgbEncoding EncodingFor(ColourMode mode, SampleDepth depth)
 {
     if (mode == ColourMode::Linear)
@@ -104,6 +156,39 @@ ConvertResult PackConverter::Convert(PackFile& pack, const std::string& outputPa
     return ConvertLoaded(pack, outputPath, settings);
 }
 
+std::optional<ConvertResult> PackConverter::DecodeOrFallBack(const LevelDecode& decode,
+                                                             const ConvertSettings& settings, ResolutionLevel& level,
+                                                             ConvertResult& result)
+{
+    m_state.m_nLevel = level;
+    CollectingReporter reporter;
+    const DecodeStatus status = decode(reporter);
+    if (status == DecodeStatus::Ok && reporter.Text().empty())
+        return std::nullopt;
+    const std::string failure = std::string("cannot build ") + LevelName(level) + ": ";
+    LevelDamage damage;
+    if (status == DecodeStatus::Ok)
+        damage = DamagedResiduals(reporter, level);
+    else if (status == DecodeStatus::RegionPastEnd || status == DecodeStatus::RegionOutOfOrder)
+        damage = UnreadableRegion(m_state, status, reporter, level);
+    else
+        return Failure(failure + DescribeDecodeStatus(status));
+
+    CollectingReporter again;
+    m_state.m_nLevel = damage.clean;
+    if (!settings.fallback || damage.clean < 1 || decode(again) != DecodeStatus::Ok || !again.Text().empty()) {
+        ConvertResult failed = Failure(failure + damage.cause);
+        failed.cleanLevel = damage.clean;
+        return failed;
+    }
+    result.cleanLevel = damage.clean;
+    result.fallbackCause = damage.why;
+    result.notice += std::string(result.notice.empty() ? "" : "; ") + damage.notice + ": converting at " +
+                     LevelName(damage.clean);
+    level = damage.clean;
+    return std::nullopt;
+}
+
 ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& outputPath,
                                            const ConvertSettings& settings)
 {
@@ -128,8 +213,6 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
     if (!settings.beforeOutput && !createOutput())
         return WriteFailure(outputPath, fileError);
 
-    m_state.m_nLevel = level;
-    CollectingReporter reporter;
     // The pack stays open: its residual regions are read from the same file, once.
     const PackOpener reopen = [&file]() -> std::unique_ptr<PackFile> {
         return std::make_unique<BorrowedPackFile>(file);
@@ -142,27 +225,8 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
     const auto decode = [&](DecodeReporter& to) {
         return fromPlanes ? BuildLevelPlanes(m_state, reopen, to, planes) : DecodeLevel(m_state, reopen, to);
     };
-    const DecodeStatus status = decode(reporter);
-    if (status != DecodeStatus::Ok)
-        return Failure(std::string("cannot build ") + LevelName(level) + ": " + DescribeDecodeStatus(status));
-    if (!reporter.Text().empty()) {
-        const ResolutionLevel damaged = reporter.DamagedLevel() != 0 ? reporter.DamagedLevel() : level;
-        const std::string which = damaged != level ? std::string(LevelName(damaged)) + " " : "";
-        const std::string cause = "damaged " + which + "residual data (" + reporter.Text() + ")";
-        const ResolutionLevel clean = damaged - 1;
-        CollectingReporter again;
-        m_state.m_nLevel = clean;
-        if (!settings.fallback || clean < 1 || decode(again) != DecodeStatus::Ok ||
-            !again.Text().empty()) {
-            ConvertResult failed = Failure(std::string("cannot build ") + LevelName(level) + ": " + cause);
-            failed.cleanLevel = clean;
-            return failed;
-        }
-        result.cleanLevel = clean;
-        result.notice += std::string(result.notice.empty() ? "" : "; ") + LevelName(level) + " has " + cause +
-                         ": converting at " + LevelName(clean);
-        level = clean;
-    }
+    if (std::optional<ConvertResult> failed = DecodeOrFallBack(decode, settings, level, result))
+        return std::move(*failed);
 
     OutputPicture picture{};
     std::optional<DibView> dib;

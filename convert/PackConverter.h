@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ struct ConvertSettings {
 
     // Archive runs. The defaults are the dialog's: replace, and fail on damaged residuals.
     ExistingOutput existing = ExistingOutput::Replace;
-    bool fallback = false; // damaged residuals: write the highest level that decodes cleanly
+    // Damaged residuals, or a residual region cut off or out of order: write the highest
+    // level that decodes cleanly.
+    bool fallback = false;
     // false: each output's folder is left for the caller to sync once (SyncOutputFolder)
     // after a run that writes many files into it.
     bool syncFolder = true;
@@ -67,9 +70,11 @@ struct ConvertResult {
     std::string systemCause;
 
     bool outputExists = false; // Failed because ExistingOutput::Keep met a file of the name
-    // When residual data is damaged: the highest level that converts cleanly (a fallback
-    // converts at it and says so in notice; without one this says what would convert).
+    // When residual data is damaged or cut: the highest level that converts cleanly (a
+    // fallback converts at it and says so in notice; without one this says what would
+    // convert).
     ResolutionLevel cleanLevel = 0;
+    std::string fallbackCause; // after a fallback: "the 16Base residual data is damaged"
 
     // Written with ConvertSettings::deferCommit: the complete file under its temporary name.
     std::unique_ptr<OutputFile> pending;
@@ -94,6 +99,12 @@ public:
 
 private:
     ConvertResult ConvertLoaded(PackFile& file, const std::string& outputPath, const ConvertSettings& settings);
+    using LevelDecode = std::function<DecodeStatus(DecodeReporter&)>;
+    // Decodes the state's pack at level. Where residual data on the way is damaged or
+    // cut, and settings.fallback is set, decodes the highest level below it that decodes
+    // cleanly instead, sets level to it and says so in result. The failure otherwise.
+    std::optional<ConvertResult> DecodeOrFallBack(const LevelDecode& decode, const ConvertSettings& settings,
+                                                  ResolutionLevel& level, ConvertResult& result);
     // The float stage's picture; null when the planes do not fit.
     const uint8_t* ConvertColour(const LevelPlanes& planes, const ConvertSettings& settings);
 

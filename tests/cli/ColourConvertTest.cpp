@@ -1,6 +1,7 @@
 // mivo-convert's colour options end to end: every written combination read back with
 // its format library (samples, depth, tags), the default outputs unchanged, and the
 // combinations that are refused.
+#include "CaseNames.h"
 #include "ColourProfiles.h"
 #include "ColourReadBack.h"
 #include "ConvertRunner.h"
@@ -54,6 +55,15 @@ struct Written {
     ColourTag tag;
     int bits;
 };
+
+// A case is named after its options: "f_tiff_colour_linear_depth_float".
+std::string OptionWords(const std::vector<std::string>& args)
+{
+    std::string words;
+    for (const std::string& arg : args)
+        words = test::Words(words, arg);
+    return words;
+}
 
 void PrintTo(const Written& c, std::ostream* os)
 {
@@ -139,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         Written{{"--colour", "linear"}, ".png", RgbEncoding::Linear16, ColourTag::LinearRec709, 16},
         Written{{"--colour", "rolloff"}, ".png", RgbEncoding::Rolloff8, ColourTag::Srgb, 8},
         Written{{"-f", "png", "--colour", "rolloff", "--depth", "16"}, ".png", RgbEncoding::Rolloff16, ColourTag::Srgb,
-                16}));
+                16}),
+    test::NamedBy([](const Written& c) { return OptionWords(c.args); }));
 
 TEST_F(ConvertTest, DisplayOutputsKeepTheBitmapsPixelsAndSaySrgb)
 {
@@ -254,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--colour", "rolloff", "--knee", "1.4"}, "--knee needs a number from 1 to 1.3584, not '1.4'"},
         Refused{{"--colour", "rolloff", "--knee", "high"}, "--knee needs a number from 1 to 1.3584, not 'high'"},
         Refused{{"--colour", "purple"}, "unknown colour 'purple' (display, rolloff, linear)"},
-        Refused{{"--depth", "12"}, "unknown depth '12' (8, 16, float)"}));
+        Refused{{"--depth", "12"}, "unknown depth '12' (8, 16, float)"}),
+    test::NamedBy([](const Refused& c) { return OptionWords(c.args); }));
 
 } // namespace
 } // namespace mivo::test

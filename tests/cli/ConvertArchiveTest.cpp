@@ -6,6 +6,7 @@
 #include "HuffmanResiduals.h"
 #include "ImageReadBack.h"
 #include "PackLayout.h"
+#include "TextCase.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,7 @@ TEST_F(Archive, FolderArgumentsAndSinglePacksShareOneRun)
     fs::create_directory(Path("discs/b"));
     fs::copy_file(Pack(1, 0), Path("discs/b/IMG0001.PCD"));
     fs::create_directory(Path("folder.pcd"));
+    fs::copy_file(Pack(1, 2), Path("folder.pcd/IMG0003.PCD"));
     fs::copy_file(Pack(1, 0), Path("loose.any"));
     // "discs/b/" and "." are mirrored under their own names too.
     const RunResult r = Run({"--quiet", "-r", "-o", "out", "discs/a/PHOTO_CD", "discs/b/", "loose.any", "folder.pcd"});
@@ -117,10 +119,11 @@ TEST_F(Archive, FolderArgumentsAndSinglePacksShareOneRun)
     EXPECT_EQ(Tree(Path("out")), (std::vector<std::string>{"PHOTO_CD/", "PHOTO_CD/IMAGES/",
                                                            "PHOTO_CD/IMAGES/IMG0001.png",
                                                            "PHOTO_CD/IMAGES/img0002.png", "b/", "b/IMG0001.png",
+                                                           "folder.pcd/", "folder.pcd/IMG0003.png",
                                                            "loose.any.png"}));
     // Without -r only the folder itself is searched, and the user hears why nothing came.
     const RunResult flat = Run({"-n", "-o", "out2", "discs/a"});
-    EXPECT_EQ(flat.exitCode, 0);
+    EXPECT_EQ(flat.exitCode, 1);
     EXPECT_EQ(flat.out, "");
     EXPECT_EQ(flat.err, "discs/a: no packs here; -r searches its 1 sub-folder\n");
     EXPECT_FALSE(fs::exists(Path("out2")));
@@ -369,23 +372,39 @@ TEST_F(Archive, LaterRunRemovesOnlyItsOwnStaleTemporaries)
     EXPECT_TRUE(fs::exists(Path("out/.IMG0001.png.mivo-" + gone + "-0.part")));
 }
 
-Bytes Damaged(int level, int damagedLevel)
-{
-    Bytes b = ReadFileBytes(std::string(MIVO_TEST_PACKS) + "/L" + std::to_string(level) + "O0.pcd");
-    size_t stream = k4BaseRegionOffset + k4BaseStreamOffset;
-    if (damagedLevel == 5)
-        stream = (b[DescriptorOffset(5) + 3] * 256 + b[DescriptorOffset(5) + 4]) * kSectorSize + k16BaseStreamOffset;
-    std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(stream), 64, 0);
-    return b;
-}
-
 struct FallbackCase {
     const char* name;
     int packLevel;
     int damagedLevel;
     int cleanLevel;
     const char* hint;
+    // Cut short: the bytes left, as a copy broken off leaves them. Backwards: the damaged
+    // level's region ends before it starts. Otherwise its residuals lose their first sync.
+    size_t cutTo = 0;
+    const char* why = "residual data is damaged";
+    bool backwards = false;
 };
+
+Bytes Damaged(const FallbackCase& c)
+{
+    Bytes b = ReadFileBytes(std::string(MIVO_TEST_PACKS) + "/L" + std::to_string(c.packLevel) + "O0.pcd");
+    if (c.cutTo != 0) {
+        b.resize(c.cutTo);
+        return b;
+    }
+    if (c.backwards) {
+        const size_t end = static_cast<size_t>(DescriptorOffset(c.damagedLevel)) +
+                           (c.damagedLevel == 4 ? k4BaseEndSectorByte : kRegionEndSectorByte);
+        b[end] = 1; // sector 256, before the region of either level starts
+        b[end + 1] = 0;
+        return b;
+    }
+    size_t stream = k4BaseRegionOffset + k4BaseStreamOffset;
+    if (c.damagedLevel == 5)
+        stream = (b[DescriptorOffset(5) + 3] * 256 + b[DescriptorOffset(5) + 4]) * kSectorSize + k16BaseStreamOffset;
+    std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(stream), 64, 0);
+    return b;
+}
 
 void PrintTo(const FallbackCase& c, std::ostream* os)
 {
@@ -397,7 +416,7 @@ class DamagedLevel : public ConvertTest, public ::testing::WithParamInterface<Fa
 TEST_P(DamagedLevel, FallbackWritesTheHighestCleanLevelAndSaysSo)
 {
     const FallbackCase& c = GetParam();
-    WriteFile("x.pcd", Damaged(c.packLevel, c.damagedLevel));
+    WriteFile("x.pcd", Damaged(c));
     RunResult r = Run({"-f", "bmp", "x.pcd"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(std::string("; --fallback or -l ") + c.hint + " would convert it\n"), std::string::npos)
@@ -408,8 +427,8 @@ TEST_P(DamagedLevel, FallbackWritesTheHighestCleanLevelAndSaysSo)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const LevelSize s = LevelStoredSize(c.cleanLevel);
     EXPECT_EQ(r.out, "x.pcd -> x.bmp (" + std::string(LevelName(c.cleanLevel)) + ", " + std::to_string(s.width) +
-                         " x " + std::to_string(s.height) + ", fallback: the " + LevelName(c.damagedLevel) +
-                         " residual data is damaged)\n");
+                         " x " + std::to_string(s.height) + ", fallback: the " + LevelName(c.damagedLevel) + " " +
+                         c.why + ")\n");
     const std::vector<uint8_t> bytes = ReadFileBytes(Path("x.bmp"));
     WriteFile("clean.pcd", ReadFileBytes(std::string(MIVO_TEST_PACKS) + "/L" + std::to_string(c.packLevel) + "O0.pcd"));
     EXPECT_TRUE(bytes == DriverDib(Path("clean.pcd"), c.cleanLevel));
@@ -418,7 +437,18 @@ TEST_P(DamagedLevel, FallbackWritesTheHighestCleanLevelAndSaysSo)
 INSTANTIATE_TEST_SUITE_P(Levels, DamagedLevel,
                          ::testing::Values(FallbackCase{"16Base", 5, 5, 4, "4base"},
                                            FallbackCase{"4Base of a 16Base pack", 5, 4, 3, "base"},
-                                           FallbackCase{"4Base", 4, 4, 3, "base"}),
+                                           FallbackCase{"4Base", 4, 4, 3, "base"},
+                                           // Cut short, as a copy broken off leaves a pack.
+                                           FallbackCase{"16Base cut", 5, 5, 4, "4base", 3'000'000,
+                                                        "residual region lies past the end of the file"},
+                                           FallbackCase{"4Base of a 16Base pack cut", 5, 4, 3, "base", 1'000'000,
+                                                        "residual region lies past the end of the file"},
+                                           FallbackCase{"4Base cut", 4, 4, 3, "base", 1'000'000,
+                                                        "residual region lies past the end of the file"},
+                                           FallbackCase{"16Base backwards", 5, 5, 4, "4base", 0,
+                                                        "residual region ends before it starts", true},
+                                           FallbackCase{"4Base backwards", 4, 4, 3, "base", 0,
+                                                        "residual region ends before it starts", true}),
                          test::CaseName());
 
 TEST_F(ConvertTest, SummaryListsTheFailuresAgainAndQuietKeepsOnlyThem)
@@ -574,7 +604,13 @@ struct ImageCase {
     const char* argument; // what the run is given
     bool raw;             // raw 2352-byte Mode 2 sectors
     bool cue;             // a cue sheet beside the bin
+    const char* mirror = "disc1996"; // the folder under -o the packs go to
 };
+
+void PrintTo(const ImageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DiscImageRun : public Archive, public ::testing::WithParamInterface<ImageCase> {};
 
@@ -598,26 +634,29 @@ TEST_P(DiscImageRun, ConvertsLikeTheSameDiscInAFolder)
 
     RunResult folder = Run({"--quiet", "-r", "-f", "bmp", "-o", "folder", "disc1996"});
     ASSERT_EQ(folder.exitCode, 0) << folder.err;
+    const std::vector<std::string> before = Entries();
     const RunResult r = Run({"-j", "1", "-f", "bmp", "-o", "archive", c.argument});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string shown = std::string(c.argument) + "/PHOTO_CD/";
     EXPECT_EQ(r.err, shown + "IMAGES/IPE: extension folder, not searched\n" + shown +
                          "OVERVIEW.PCD: the overview pack, not converted\n");
-    EXPECT_NE(r.out.find(shown + "IMAGES/IMG0001.PCD -> archive/disc1996/PHOTO_CD/IMAGES/IMG0001.bmp (Base/16, "
-                                 "192 x 128)\n"),
+    EXPECT_NE(r.out.find(shown + "IMAGES/IMG0001.PCD -> archive/" + c.mirror +
+                         "/PHOTO_CD/IMAGES/IMG0001.bmp (Base/16, 192 x 128)\n"),
               std::string::npos)
         << r.out;
-    const Snapshot fromFolder = Snapshot::Of(Path("folder"));
-    const Snapshot fromImage = Snapshot::Of(Path("archive"));
+    std::vector<std::string> after = before;
+    after.push_back("archive");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(Entries(), after) << "nothing is written beside -o";
+    ASSERT_EQ(Entries("archive"), std::vector<std::string>{c.mirror});
+    const Snapshot fromFolder = Snapshot::Of(Path("folder/disc1996"));
+    const Snapshot fromImage = Snapshot::Of(Path("archive/" + std::string(c.mirror)));
     ASSERT_EQ(fromImage.files.size(), 2U);
     // Names on the disc may differ in letter case from the folder's; the bytes may not.
     auto byLowerName = [](const Snapshot& s) {
         std::map<std::string, const Bytes*> all;
-        for (const auto& [name, file] : s.files) {
-            std::string lower = name;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
-            all[lower] = &file.bytes;
-        }
+        for (const auto& [name, file] : s.files)
+            all[AsciiLowercase(name)] = &file.bytes;
         return all;
     };
     const auto read = byLowerName(fromImage);
@@ -632,8 +671,102 @@ TEST_P(DiscImageRun, ConvertsLikeTheSameDiscInAFolder)
 INSTANTIATE_TEST_SUITE_P(Images, DiscImageRun,
                          ::testing::Values(ImageCase{"iso", "disc1996.iso", false, false},
                                            ImageCase{"raw Mode 2", "disc1996.iso", true, false},
-                                           ImageCase{"cue and bin", "disc1996.cue", true, true}),
+                                           ImageCase{"cue and bin", "disc1996.cue", true, true},
+                                           // Nothing left but dots once .iso or .cue is
+                                           // dropped: mirrored under the whole name.
+                                           ImageCase{"three dots iso", "...iso", false, false, "...iso"},
+                                           ImageCase{"two dots iso", "..iso", false, false, "..iso"},
+                                           ImageCase{"dot iso", ".iso", false, false, ".iso"},
+                                           ImageCase{"three dots cue", "...cue", true, true, "...cue"},
+                                           ImageCase{"two dots cue", "..cue", true, true, "..cue"},
+                                           ImageCase{"dot cue", ".cue", true, true, ".cue"}),
                          test::CaseName());
+
+struct EmptyCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* err;
+    const char* summary = "";
+    size_t converted = 0; // packs of the other arguments
+};
+
+void PrintTo(const EmptyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NothingToConvert : public Archive, public ::testing::WithParamInterface<EmptyCase> {};
+
+// An argument that gives no pack to convert is a failure of the run: most likely a wrong
+// folder or a forgotten -r.
+TEST_P(NothingToConvert, ArgumentIsOneErrorAndTheRunFails)
+{
+    const EmptyCase& c = GetParam();
+    MakeDisc("disc");
+    fs::create_directory(Path("empty"));
+    fs::create_directory(Path("overview"));
+    fs::copy_file(Pack(1, 0), Path("overview/OVERVIEW.PCD"));
+    fs::create_directory(Path("text"));
+    WriteFile("text/README.TXT", {'r'});
+    std::string error;
+    ASSERT_TRUE(testdisc::MakeIso(Path("text"), Path("text.iso"), error)) << error;
+    std::vector<std::string> args = {"-f", "bmp", "-o", "out"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.summary, c.summary);
+    EXPECT_EQ(static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n')), c.converted) << r.out;
+    size_t written = 0;
+    if (fs::exists(Path("out")))
+        for (const auto& e : fs::recursive_directory_iterator(Path("out")))
+            written += e.is_regular_file();
+    EXPECT_EQ(written, c.converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, NothingToConvert,
+    ::testing::Values(
+        EmptyCase{"empty folder", {"empty"}, "empty: no packs here\n"},
+        EmptyCase{"folder without -r", {"disc"}, "disc: no packs here; -r searches its 1 sub-folder\n"},
+        EmptyCase{"quiet folder without -r", {"--quiet", "disc"}, "disc: no packs here; -r searches its 1 sub-folder\n"},
+        EmptyCase{"overview pack only", {"--quiet", "overview"}, "overview: no packs here\n"},
+        EmptyCase{"disc image without packs", {"text.iso"}, "text.iso: no packs here\n"},
+        EmptyCase{"dry run", {"-n", "empty"}, "empty: no packs here\n"},
+        EmptyCase{"info", {"--info", "-r", "empty"}, "empty: no packs here\n"},
+        EmptyCase{"beside packs", {"empty", "disc/PHOTO_CD/IMAGES"},
+                  "empty: no packs here\ndisc/PHOTO_CD/IMAGES/IPE: extension folder, not searched\n",
+                  "2 converted, 1 failed, 0 skipped in T s\nfailed: empty\n", 2}),
+    test::CaseName());
+
+// --info takes what a conversion takes: the packs of folders (with -r) and of disc
+// images, shown under the names a conversion shows.
+TEST_F(Archive, InfoReadsFoldersAndDiscImages)
+{
+    MakeDisc("disc1996");
+    const std::string images = "disc1996/PHOTO_CD/IMAGES/";
+    const RunResult packs = Run({"--info", images + "IMG0001.PCD", images + "img0002.pcd"});
+    ASSERT_EQ(packs.exitCode, 0) << packs.err;
+
+    const RunResult folder = Run({"--info", "-r", "disc1996"});
+    EXPECT_EQ(folder.exitCode, 0) << folder.err;
+    EXPECT_EQ(folder.out, packs.out);
+    EXPECT_EQ(folder.err, "disc1996/PHOTO_CD/IMAGES/IPE: extension folder, not searched\n"
+                          "disc1996/PHOTO_CD/IMAGES/up: link to a folder, not followed\n"
+                          "disc1996/PHOTO_CD/OVERVIEW.PCD: the overview pack, not converted\n");
+
+    fs::remove(Path("disc1996/PHOTO_CD/IMAGES/up"));
+    std::string error;
+    ASSERT_TRUE(testdisc::MakeIso(Path("disc1996"), Path("disc1996.iso"), error)) << error;
+    const RunResult image = Run({"--info", "disc1996.iso"});
+    EXPECT_EQ(image.exitCode, 0) << image.err;
+    // The names on the disc may differ in letter case from the folder's.
+    std::string want = packs.out;
+    for (size_t at = 0; (at = want.find("disc1996/", at)) != std::string::npos; at += 13)
+        want.replace(at, 9, "disc1996.iso/");
+    EXPECT_EQ(AsciiLowercase(image.out), AsciiLowercase(want));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"disc1996", "disc1996.iso"}));
+}
 
 TEST_F(Archive, ImageThatIsNoDiscIsOneErrorAndTheRestGoesOn)
 {

@@ -95,10 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                        const size_t start = (b[DescriptorOffset(5) + 3] * 256 + b[DescriptorOffset(5) + 4]) * 2048;
                        Save(p, Truncated(b, start + 4096));
                    },
-                   "cannot build 16Base: the residual region of the level lies past the end of the file"},
+                   "cannot build 16Base: the residual region of the level lies past the end of the file; --fallback or "
+                   "-l 4base would convert it"},
         BrokenCase{"backwards.pcd",
                    [](const std::string& p) { Save(p, Patched(PackBytes(4), DescriptorOffset(4) + 3, {1, 0})); },
-                   "cannot build 4Base: the residual region of the level ends before it starts"},
+                   "cannot build 4Base: the residual region of the level ends before it starts; --fallback or -l base "
+                   "would convert it"},
         BrokenCase{"nosync.pcd",
                    [](const std::string& p) {
                        Bytes b = PackBytes(4);
@@ -218,6 +220,30 @@ TEST_F(ConvertTest, InfoOnAPipeEndsAtOnce)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "pipe.pcd: cannot open: not a regular file (a named pipe) (File Invalid 16)\n");
     EXPECT_TRUE(r.out.starts_with(Pack(1, 0) + ": 45056 bytes")) << r.out;
+}
+
+// Every line of --info is whole and in the order of the packs, also where the failures
+// share its stream (2>&1) or go to a terminal.
+TEST_F(ConvertTest, InfoLinesStayWholeAmongFailures)
+{
+    const Bytes whole = PackBytes(5);
+    Save(Path("cut.pcd"), Truncated(whole, 3'000'000));
+    const RunResult alone = Run({"--info", "cut.pcd"});
+    EXPECT_EQ(alone.exitCode, 0) << alone.err;
+    EXPECT_TRUE(alone.out.ends_with(" (past the end of the file); luma not measured: the residual region of the level "
+                                    "lies past the end of the file\n"))
+        << alone.out;
+    const std::string missing = "missing.pcd: cannot open: No such file or directory (File Invalid 11)\n";
+
+    const RunResult shared = Run({"--info", "cut.pcd", "missing.pcd", "cut.pcd"}, RunLimits::OneStream());
+    EXPECT_EQ(shared.exitCode, 1);
+    EXPECT_EQ(shared.out, alone.out + missing + alone.out);
+
+    const RunResult terminal = Run({"--info", "missing.pcd", "cut.pcd"}, RunLimits::Terminal());
+    EXPECT_EQ(terminal.exitCode, 1);
+    EXPECT_EQ(terminal.out, alone.out);
+    EXPECT_EQ(terminal.err, "missing.pcd: cannot open: No such file or directory (File Invalid 11)\r\n")
+        << "no progress line is left on the terminal for the next line to run on";
 }
 
 // Under a limit of 150 MB of address space: a pack made sparse to 2 GiB converts like

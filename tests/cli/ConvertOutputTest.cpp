@@ -252,6 +252,41 @@ TEST_F(ConvertTest, OutputsAreNamedAfterThePackTitle)
                                                    "scan.tmp.png", "sub"}));
 }
 
+struct ControlCase {
+    const char* name;
+    std::string title; // of the packs, with the control character in it
+    std::string shown; // in the lines
+};
+
+void PrintTo(const ControlCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ControlCharacterName : public ConvertTest, public ::testing::WithParamInterface<ControlCase> {};
+
+// A name is one line in every report, converted or failed; the files keep their names.
+TEST_P(ControlCharacterName, ShowsAsOneLine)
+{
+    const ControlCase& c = GetParam();
+    fs::copy_file(Pack(1, 0), Path(c.title + ".pcd"));
+    WriteFile(c.title + "-cut.pcd", {'x'});
+    const RunResult r = Run({"-j", "1", "-f", "bmp", "-o", "out", c.title + ".pcd", c.title + "-cut.pcd"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, c.shown + ".pcd -> out/" + c.shown + ".bmp (Base/16, 192 x 128)\n");
+    EXPECT_EQ(r.err, c.shown + "-cut.pcd: not an image pack: file too short (File Invalid 1)\n");
+    EXPECT_EQ(r.summary, "1 converted, 1 failed, 0 skipped in T s\nfailed: " + c.shown + "-cut.pcd\n");
+    EXPECT_EQ(Entries("out"), std::vector<std::string>{c.title + ".bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ControlCharacterName,
+                         ::testing::Values(ControlCase{"newline", "a\nb", "a?b"},
+                                           ControlCase{"carriage return", "a\rb", "a?b"},
+                                           ControlCase{"tab", "a\tb", "a?b"},
+                                           ControlCase{"escape", "\x1b[31mred", "?[31mred"},
+                                           ControlCase{"delete", "a\x7f", "a?"}),
+                         test::CaseName());
+
 TEST_F(ConvertTest, SecondPackOfTheSameNameIsRefused)
 {
     fs::create_directory(Path("sub"));
@@ -348,6 +383,10 @@ TEST_F(ConvertTest, ProgressLineOnlyOnATerminal)
     EXPECT_TRUE(terminal.err.ends_with("\r\033[K")) << "the line is rubbed out at the end";
     const RunResult quiet = Run({"--quiet", "--overwrite", "-f", "bmp", Pack(1, 0)}, RunLimits::Terminal());
     EXPECT_EQ(quiet.err, "");
+    // A dry run converts nothing: no progress line, and none left behind.
+    const RunResult dry = Run({"-n", "-f", "bmp", "-o", "new", Pack(1, 0), Pack(1, 1)}, RunLimits::Terminal());
+    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(dry.summary, "dry run: 2 to convert, 0 failed, 0 skipped\r\n");
 }
 
 } // namespace

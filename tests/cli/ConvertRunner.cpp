@@ -178,10 +178,18 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
     const bool dropPrivileges = limits.withoutPrivileges && ::geteuid() == 0;
     if (dropPrivileges)
         fs::permissions(m_dir, fs::perms::all);
+    // Opened while the test may still enter every folder on the way: unprivileged, the
+    // converter runs from this descriptor, so that a checkout under a folder only its
+    // owner may enter (a clone in /root, a private temporary folder) does not matter.
+    const int programFd = dropPrivileges ? ::open(MIVO_CONVERT, O_RDONLY | O_CLOEXEC) : -1;
+    if (dropPrivileges && programFd < 0) {
+        ADD_FAILURE() << "cannot open " << MIVO_CONVERT;
+        return result;
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(outFd, STDOUT_FILENO);
-        ::dup2(errFd, STDERR_FILENO);
+        ::dup2(limits.oneStream ? outFd : errFd, STDERR_FILENO);
         if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             ::_exit(125);
         if (::chdir(dir.c_str()) != 0)
@@ -199,11 +207,16 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
             const rlimit lim{static_cast<rlim_t>(limits.memoryLimit), static_cast<rlim_t>(limits.memoryLimit)};
             ::setrlimit(RLIMIT_AS, &lim);
         }
-        ::execv(argv[0], argv.data());
+        if (programFd >= 0)
+            ::fexecve(programFd, argv.data(), environ);
+        else
+            ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(outFd);
     ::close(errFd);
+    if (programFd >= 0)
+        ::close(programFd);
     int status = 0;
     bool ended = false;
     if (pid > 0 && limits.signalAfterFirstLine != 0) {

@@ -26,6 +26,7 @@ struct RunLimits {
     int signalAfterFirstLine = 0;  // sent once the first line is on stdout
     bool withoutPrivileges = false; // run as nobody when the tests run as root, so that
                                     // file permissions hold (the test folder is opened to all)
+    bool oneStream = false;         // stderr into stdout's file, as 2>&1 gives: out holds both
 
     static RunLimits FileSize(int64_t bytes, bool signal = false)
     {
@@ -50,6 +51,12 @@ struct RunLimits {
     {
         RunLimits l;
         l.withoutPrivileges = true;
+        return l;
+    }
+    static RunLimits OneStream()
+    {
+        RunLimits l;
+        l.oneStream = true;
         return l;
     }
     static RunLimits Stdout(std::string path)
