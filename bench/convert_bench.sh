@@ -80,8 +80,8 @@ mkdir -p "$work/sixteen"
 cp "$work"/many/IMG00{01..16}.PCD "$work/sixteen/"
 sixteen=$(median_ms 5 taskset -c "$one_cpu" "$convert" --quiet --overwrite -j 1 -f bmp -o "$work/out" "$work"/sixteen/*.PCD)
 verdict "16 x 16Base -> BMP, -j 1, per pack" "$(awk -v t="$sixteen" 'BEGIN { printf "%.1f", t / 16 }')" 40 ms
-# What the libpng writer (zlib level 1, run-length matches, the Sub filter) made of this
-# pack: the PNG may not grow.
+# The budget is what our earlier writer on libpng (zlib level 1, run-length matches, the
+# Sub filter) made of this pack: the PNG may not grow past it.
 "$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd"
 verdict "16Base PNG file size" "$(stat -c %s "$work/out/16base.png")" 10371364 bytes
 

@@ -11,7 +11,7 @@ build=$(realpath "${1:-build}")
 thumbnailer=$build/bin/mivo-thumbnailer
 make_pack=$build/bin/mivo-make-pack
 for tool in "$thumbnailer" "$make_pack"; do
-  [ -x "$tool" ] || { echo "missing $tool: build with the convert and cli parts first" >&2; exit 2; }
+  [ -x "$tool" ] || { echo "missing $tool: build with the convert and thumbnailer parts first" >&2; exit 2; }
 done
 
 work=$(mktemp -d)
