@@ -55,18 +55,21 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("icon"));
+    icon->setAccessibleName(QStringLiteral("Mivo icon"));
     icon->setPixmap(QIcon(QString::fromLatin1(res::kAppIcon)).pixmap(kIconSize, kIconSize));
     const QRect iconRect = units.ToPixels(kIconRect);
     icon->setGeometry(iconRect.x(), iconRect.y(), kIconSize, kIconSize);
 
     auto* version = new QLabel(QString::fromLatin1(res::kAboutVersion), this);
     version->setObjectName(QStringLiteral("version"));
+    version->setAccessibleName(QStringLiteral("Version"));
     QRect versionRect = units.ToPixels(kVersionRect);
     versionRect.setWidth(std::max(versionRect.width(), version->sizeHint().width()));
     version->setGeometry(versionRect);
 
     auto* ok = new QPushButton(QString::fromLatin1(res::kAboutOk), this);
     ok->setObjectName(QStringLiteral("1")); // IDOK
+    ok->setAccessibleName(QStringLiteral("OK"));
     ok->setDefault(true);
     ok->setAutoDefault(true);
     ok->setGeometry(units.ToPixels(kOkRect));

@@ -8,6 +8,8 @@
 #include "NativePath.h"
 #include "RecentFileList.h"
 
+#include <array>
+
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -66,6 +68,11 @@ bool CMainFrame::CreateStatusBar()
     m_wndStatusBar = new CStatusBar(this);
     if (!m_wndStatusBar->SetIndicators(res::StatusIndicators()))
         return false;
+    m_wndStatusBar->setAccessibleName(QStringLiteral("Status bar"));
+    const std::array paneNames = {QStringLiteral("Message"), QStringLiteral("Level and size"),
+                                  QStringLiteral("Level name")};
+    for (int i = 0; i < static_cast<int>(paneNames.size()); ++i)
+        m_wndStatusBar->SetPaneName(i, paneNames[static_cast<size_t>(i)]);
     setStatusBar(m_wndStatusBar);
     return true;
 }
@@ -77,6 +84,7 @@ bool CMainFrame::CreateToolBar()
         return false;
     m_wndToolBar = new QToolBar(this);
     m_wndToolBar->setObjectName(QString::number(AFX_IDW_TOOLBAR));
+    m_wndToolBar->setAccessibleName(QStringLiteral("Toolbar"));
     m_wndToolBar->setIconSize({res::kToolbarImageWidth, res::kToolbarImageHeight});
     m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
     m_wndToolBar->setMovable(true);

@@ -27,6 +27,7 @@ QString FormatFrameText(int level, int maxLevel, int width, int height)
 CMivoView::CMivoView(QWidget* parent) : CScrollView(parent)
 {
     viewport()->setBackgroundRole(QPalette::Base);
+    setAccessibleName(QStringLiteral("Picture"));
 }
 
 std::vector<Command> CMivoView::Commands()

@@ -13,6 +13,7 @@
 #include "ProfileFile.h"
 #include "RecentFileList.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -38,6 +39,24 @@
 using namespace mivo;
 
 namespace {
+
+// The controls of a window that a screen reader can't tell apart: those it would name
+// with nothing.
+QStringList Unnamed(const QWidget* window)
+{
+    QStringList unnamed;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
+                             qobject_cast<QToolBar*>(w) || qobject_cast<QStatusBar*>(w) ||
+                             qobject_cast<QAbstractScrollArea*>(w);
+        if (!control || !w->isVisible())
+            continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+        if (!face || face->text(QAccessible::Name).isEmpty())
+            unnamed << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+    }
+    return unnamed;
+}
 
 class PaintCounter final : public QObject {
 public:
@@ -84,6 +103,7 @@ private slots:
     void droppedPacksLeaveTheLastOpen();
     void aboutBox_data();
     void aboutBox();
+    void everyControlHasAName();
     void blit_data();
     void blit();
     void messageBoxes_data();
@@ -583,8 +603,10 @@ void ViewerTest::aboutBox()
     QFETCH(QString, how);
     QVERIFY(Start({}));
     QString caption, version, okText;
+    QStringList unnamed;
     bool hasIcon = false;
     bool found = false;
+    bool forced = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog)
@@ -597,6 +619,7 @@ void ViewerTest::aboutBox()
             hasIcon = !icon->pixmap().isNull();
         auto* ok = dialog->findChild<QPushButton*>();
         okText = ok ? ok->text() : QString();
+        unnamed = Unnamed(dialog);
         if (how == QLatin1String("ok") && ok)
             QTest::mouseClick(ok, Qt::LeftButton);
         else if (how == QLatin1String("enter"))
@@ -606,20 +629,27 @@ void ViewerTest::aboutBox()
         else
             dialog->close();
         // Should the way above fail, end the box anyway so the test reports it.
-        QTimer::singleShot(2000, dialog, [dialog] {
-            if (dialog->isVisible())
+        QTimer::singleShot(2000, dialog, [dialog, &forced] {
+            if (dialog->isVisible()) {
+                forced = true;
                 dialog->done(-1);
+            }
         });
     });
-    QElapsedTimer timer;
-    timer.start();
     Frame()->FindAction(ID_APP_ABOUT)->trigger();
     QVERIFY(found);
-    QVERIFY2(timer.elapsed() < 1500, "the box did not end the asked way");
+    QVERIFY2(!forced, "the box did not end the asked way");
+    QCOMPARE(unnamed, QStringList());
     QCOMPARE(caption, QStringLiteral("About Mivo "));
     QCOMPARE(version, QStringLiteral("Mivo Version 1.0"));
     QCOMPARE(okText, QStringLiteral("OK"));
     QVERIFY(hasIcon);
+}
+
+void ViewerTest::everyControlHasAName()
+{
+    QVERIFY(Start({PackPath("landscape.pcd")}));
+    QCOMPARE(Unnamed(Frame()), QStringList());
 }
 
 void ViewerTest::blit_data()

@@ -52,6 +52,14 @@ bool CStatusBar::SetIndicators(std::span<const CommandId> indicators)
     return true;
 }
 
+bool CStatusBar::SetPaneName(int index, const QString& name)
+{
+    if (index < 0 || index >= GetCount())
+        return false;
+    m_panes[static_cast<size_t>(index)]->setAccessibleName(name);
+    return true;
+}
+
 bool CStatusBar::SetPaneText(int index, const QString& text)
 {
     if (index < 0 || index >= GetCount())

@@ -19,6 +19,8 @@ public:
 
     // One pane per indicator (all separators: plain text panes).
     bool SetIndicators(std::span<const CommandId> indicators);
+    // The name a screen reader gives the pane, whatever text it shows.
+    bool SetPaneName(int index, const QString& name);
     // A text equal to the pane's current one changes nothing; another is stored and
     // the pane repainted.
     bool SetPaneText(int index, const QString& text);
