@@ -5,6 +5,7 @@
 #include "DiscImage.h"
 #include "DiscImages.h"
 #include "PackWriter.h"
+#include "RecordBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -581,5 +582,78 @@ TEST_P(DamagedImages, GiveOneClearError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedImages, testing::ValuesIn(kDamages), test::CaseName());
+
+// One system use entry of each kind whose parts libcdio reads, at the length that holds
+// all it reads (SUSP 1.12, RRIP 1.12): a folder whose record carries it passes the bounds
+// check, and the same entry without its last byte is refused.
+struct SystemUseEntry {
+    const char* name;
+    std::vector<uint8_t> entry;
+};
+
+std::vector<uint8_t> Entry(const char* signature, std::vector<uint8_t> body)
+{
+    std::vector<uint8_t> e = {static_cast<uint8_t>(signature[0]), static_cast<uint8_t>(signature[1]), 0, 1};
+    e.insert(e.end(), body.begin(), body.end());
+    e[2] = static_cast<uint8_t>(e.size());
+    return e;
+}
+
+std::vector<uint8_t> Bytes(size_t count, uint8_t value = 0)
+{
+    return std::vector<uint8_t>(count, value);
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const SystemUseEntry kSystemUseEntries[] = {
+    {"NM_flags", Entry("NM", {0})},
+    {"RR_flags", Entry("RR", {0x89})},
+    {"SP_check_bytes_and_skip", Entry("SP", {0xBE, 0xEF, 0})},
+    {"PX_mode_links_owner_group", Entry("PX", Bytes(32))},
+    {"PN_device_number", Entry("PN", Bytes(16))},
+    {"CE_block_offset_length", Entry("CE", Bytes(24))},
+    {"CL_child_location", Entry("CL", Bytes(8))},
+    {"PL_parent_location", Entry("PL", Bytes(8))},
+    {"ER_identifier_description_source", Entry("ER", Join({{10, 4, 3, 1}, Bytes(10, 'i'), Bytes(4, 'd'), Bytes(3, 's')}))},
+    {"TF_three_short_stamps", Entry("TF", Join({{0x0E}, Bytes(3 * 7)}))},
+    {"TF_two_long_stamps", Entry("TF", Join({{0x83}, Bytes(2 * 17)}))},
+    {"SL_two_components", Entry("SL", {0, 0, 3, 'a', 'b', 'c', 0, 2, 'd', 'e'})},
+};
+
+void PrintTo(const SystemUseEntry& entry, std::ostream* os)
+{
+    *os << entry.name;
+}
+
+// A folder of one record, named "A", whose system use area holds the entry.
+std::vector<uint8_t> FolderWith(const std::vector<uint8_t>& entry)
+{
+    std::vector<uint8_t> folder(2048, 0);
+    folder[0] = static_cast<uint8_t>(34 + entry.size());
+    folder[32] = 1;
+    folder[33] = 'A';
+    std::copy(entry.begin(), entry.end(), folder.begin() + 34);
+    return folder;
+}
+
+class SystemUseBounds : public testing::TestWithParam<SystemUseEntry> {};
+
+TEST_P(SystemUseBounds, EntryHoldingWhatIsReadPassesAndOneByteShortIsRefused)
+{
+    std::vector<uint8_t> entry = GetParam().entry;
+    EXPECT_TRUE(disc::RecordsKeepInBounds(FolderWith(entry)));
+    entry.pop_back();
+    --entry[2];
+    EXPECT_FALSE(disc::RecordsKeepInBounds(FolderWith(entry)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SystemUseBounds, testing::ValuesIn(kSystemUseEntries), test::CaseName());
 
 } // namespace
