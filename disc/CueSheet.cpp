@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,13 +19,14 @@ constexpr int64_t kMaxCueBytes = 64 << 10;
 bool ReadCueText(const std::string& cuePath, std::string& text, std::string& error)
 {
     {
-        Fd fd(::open(cuePath.c_str(), O_RDONLY | O_CLOEXEC));
+        OpenRefusal refusal;
+        Fd fd(OpenRegularFile(cuePath, refusal));
         struct stat st {};
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-            error = std::string("cannot open the cue sheet: ") + std::strerror(errno);
+            error = "cannot open the cue sheet: " + (fd.get() < 0 ? refusal.reason : std::strerror(errno));
             return false;
         }
-        if (!S_ISREG(st.st_mode) || st.st_size > kMaxCueBytes) {
+        if (st.st_size > kMaxCueBytes) {
             error = "not a cue sheet";
             return false;
         }

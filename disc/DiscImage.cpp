@@ -14,7 +14,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,20 +80,19 @@ std::unique_ptr<DiscImage> DiscImage::Open(const std::string& path, std::string&
     if (isCue && !ReadCueSheet(path, dataPath, cueFormat, error))
         return nullptr;
 
-    Fd fd(::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC));
+    // Every file is opened as packs are: whatever a cue sheet names could be a pipe.
+    OpenRefusal refusal;
+    Fd fd(OpenRegularFile(dataPath, refusal));
     if (fd.get() < 0) {
-        const int cause = errno;
-        error = isCue ? "cannot open the bin the cue sheet names (" + Printable(dataPath) + "): " : "cannot open: ";
-        error += std::strerror(cause);
+        if (isCue)
+            error = "cannot open the bin the cue sheet names (" + Printable(dataPath) + "): " + refusal.reason;
+        else
+            error = (refusal.notRegular ? "not a disc image: " : "cannot open: ") + refusal.reason;
         return nullptr;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
         error = std::string("cannot read: ") + std::strerror(errno);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = "not a disc image: not a regular file";
         return nullptr;
     }
     SectorFormat format = SectorFormat::Cooked2048;

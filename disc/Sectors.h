@@ -4,6 +4,7 @@
 #include "DiscImage.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 namespace mivo::disc {
@@ -21,6 +22,16 @@ Layout LayoutOf(SectorFormat format);
 // Reads count bytes at offset, through interrupted and short reads; false when the file
 // ends first or a read fails.
 bool ReadAt(int fd, uint8_t* dest, int64_t count, int64_t offset);
+
+// Why a file cannot be opened for reading, in words for an error line.
+struct OpenRefusal {
+    std::string reason;      // the system's, or "not a regular file (...)"
+    bool notRegular = false; // the file is there, but of another kind
+};
+
+// Opens a regular file for reading, or returns -1. Every other kind of file is refused
+// without waiting: a named pipe is never left waiting for a writer, nor a device opened.
+int OpenRegularFile(const std::string& path, OpenRefusal& refusal);
 
 class Fd {
 public:

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -438,6 +439,12 @@ struct Damage {
     const char* error;
 };
 
+void MakeFifo(const fs::path& path)
+{
+    if (::mkfifo(path.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed: " + path.string());
+}
+
 std::vector<uint8_t> Headerless(const std::vector<uint8_t>& raw)
 {
     std::vector<uint8_t> out;
@@ -557,6 +564,23 @@ const Damage kDamages[] = {
      "the cue sheet says raw 2352-byte Mode 2 Form 1 sectors, the bin holds 2048-byte sectors"},
     {"cue_is_a_folder", [](const fs::path& dir, std::vector<uint8_t>&) { fs::create_directories(dir / "d.cue"); },
      "d.cue", "cue sheet"},
+    // A named pipe is refused without waiting for a writer: a wait would hang the test.
+    {"cue_naming_a_fifo",
+     [](const fs::path& dir, std::vector<uint8_t>&) {
+         MakeFifo(dir / "fifo");
+         WriteText(dir / "x.cue", "FILE \"fifo\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+     },
+     "x.cue", "fifo): not a regular file (a named pipe)"},
+    {"cue_naming_a_folder",
+     [](const fs::path& dir, std::vector<uint8_t>&) {
+         fs::create_directories(dir / "sub.bin");
+         WriteText(dir / "x.cue", CueSheet("sub.bin"));
+     },
+     "x.cue", "sub.bin): not a regular file (a folder)"},
+    {"cue_sheet_is_a_fifo", [](const fs::path& dir, std::vector<uint8_t>&) { MakeFifo(dir / "p.cue"); }, "p.cue",
+     "cannot open the cue sheet: not a regular file (a named pipe)"},
+    {"image_is_a_fifo", [](const fs::path& dir, std::vector<uint8_t>&) { MakeFifo(dir / "p.iso"); }, "p.iso",
+     "not a disc image: not a regular file (a named pipe)"},
 };
 
 void PrintTo(const Damage& damage, std::ostream* os)
