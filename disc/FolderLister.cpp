@@ -54,7 +54,7 @@ bool FolderLister::Directory(const std::string& discPath, const std::string& rel
             return false;
     }
     for (const Sub& sub : subs) {
-        if (!Directory(discPath + sub.name + "/", relative + DiscName(sub.name.c_str()) + "/", sub.lsn, sub.bytes,
+        if (!Directory(discPath + sub.listed + "/", relative + DiscName(sub.name.c_str()) + "/", sub.lsn, sub.bytes,
                        depth + 1, error))
             return false;
     }
@@ -85,6 +85,26 @@ bool FolderLister::ReadFolder(const std::string& relative, uint32_t lsn, uint32_
         error = "damaged file system: a bad entry in folder " + Shown(relative);
         return false;
     }
+    std::string why;
+    const AreaReader read = [this](uint32_t at, uint32_t offset, uint32_t length, std::vector<uint8_t>& out) {
+        return ReadArea(at, offset, length, out);
+    };
+    if (!m_longNames.Read(m_dirBytes, read, why)) {
+        error = "damaged file system: cannot read a whole name in folder " + Shown(relative) + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+bool FolderLister::ReadArea(uint32_t lsn, uint32_t offset, uint32_t length, std::vector<uint8_t>& out)
+{
+    if (m_areaLsn != static_cast<int64_t>(lsn)) {
+        m_areaLsn = -1;
+        if (!Fits(lsn, kUserBytes) || !ReadSectors(lsn, 1, m_areaSector))
+            return false;
+        m_areaLsn = lsn;
+    }
+    out.assign(m_areaSector.begin() + offset, m_areaSector.begin() + offset + length);
     return true;
 }
 
@@ -114,23 +134,33 @@ bool FolderLister::Entries(const CdioList_t* list, const std::string& relative, 
             iso9660_name_translate_ext(raw.c_str(), translated.data(), 0);
             earlier.insert(translated.c_str());
         }
-        if (raw == "." || raw == ".." || raw.empty() || raw.find('/') != std::string::npos)
+        if (raw == "." || raw == ".." || raw.empty())
+            continue;
+        const std::string name = m_longNames.Take(static_cast<uint32_t>(st->lsn), raw).value_or(raw);
+        if (name.find('/') != std::string::npos)
             continue;
         if (isDir) {
-            subs.push_back({raw, static_cast<uint32_t>(st->lsn), st->size});
+            subs.push_back({raw, name, static_cast<uint32_t>(st->lsn), st->size});
             continue;
         }
-        if (!AddFile(*st, relative, error))
+        if (!AddFile(*st, name, relative, error))
             return false;
+    }
+    // A long name libcdio did not list as it begins in its record would be read cut.
+    if (!m_longNames.AllTaken()) {
+        error = "damaged file system: cannot read a whole name in folder " + Shown(relative) +
+                ": no entry libcdio lists matches its record";
+        return false;
     }
     return true;
 }
 
-bool FolderLister::AddFile(const iso9660_stat_t& st, const std::string& relative, std::string& error)
+bool FolderLister::AddFile(const iso9660_stat_t& st, const std::string& whole, const std::string& relative,
+                           std::string& error)
 {
     if (st.rr.b3_rock == yep && !S_ISREG(st.rr.st_mode))
         return true; // symbolic links and devices
-    const std::string name = DiscName(st.filename);
+    const std::string name = DiscName(whole.c_str());
     if (name.empty())
         return true;
     // Form 2 and audio sectors hold no 2048-byte user data.

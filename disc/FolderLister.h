@@ -1,9 +1,11 @@
 // Lists the disc's regular files, folder by folder from the root: each folder's bytes are
-// read and checked here before libcdio reads its entries.
+// read and checked here before libcdio reads its entries, and the Rock Ridge names that
+// libcdio reads cut are read whole from them.
 #pragma once
 
 #include "CdioFileSystem.h"
 #include "DiscImage.h"
+#include "RockRidgeNames.h"
 #include "Sectors.h"
 
 #include <cstdint>
@@ -27,14 +29,16 @@ public:
 
 private:
     struct Sub {
-        std::string name;
+        std::string listed; // as libcdio knows it, to read it by
+        std::string name;   // whole
         uint32_t lsn;
         uint32_t bytes;
     };
 
     bool ReadFolder(const std::string& relative, uint32_t lsn, uint32_t bytes, int depth, std::string& error);
     bool Entries(const CdioList_t* list, const std::string& relative, std::vector<Sub>& subs, std::string& error);
-    bool AddFile(const iso9660_stat_t& st, const std::string& relative, std::string& error);
+    bool AddFile(const iso9660_stat_t& st, const std::string& name, const std::string& relative, std::string& error);
+    bool ReadArea(uint32_t lsn, uint32_t offset, uint32_t length, std::vector<uint8_t>& out);
     bool Fits(uint32_t lsn, uint64_t bytes) const;
     bool ReadSectors(uint32_t lsn, uint32_t count, std::vector<uint8_t>& out) const;
 
@@ -42,6 +46,9 @@ private:
     int m_fd;
     Layout m_layout;
     std::vector<uint8_t> m_dirBytes;
+    LongNames m_longNames;
+    std::vector<uint8_t> m_areaSector; // the last sector continuation areas were read from
+    int64_t m_areaLsn = -1;
     int64_t m_sectorCount;
     std::vector<DiscFile>& m_files;
     std::set<uint32_t> m_visited;
