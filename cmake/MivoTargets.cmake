@@ -15,15 +15,20 @@ if(MIVO_SANITIZE)
   target_link_options(mivo_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# mivo_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...])
+# mivo_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds])
+# TIMEOUT bounds each case, for tests whose fault would be a hang.
 function(mivo_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE mivo_options GTest::gtest_main ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   include(GoogleTest)
   # The case names alone, without a dump of each parameter: the same in every build.
-  gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS "${T_LABELS}" DISCOVERY_TIMEOUT 60)
+  set(properties LABELS "${T_LABELS}")
+  if(T_TIMEOUT)
+    list(APPEND properties TIMEOUT ${T_TIMEOUT})
+  endif()
+  gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 set(MIVO_QTEST_LIST_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/MivoQtTestList.cmake)

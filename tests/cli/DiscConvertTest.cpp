@@ -126,6 +126,34 @@ TEST_P(DiscImageConvert, HigherLevelsOnFourWorkersMatchTheFolder)
 
 INSTANTIATE_TEST_SUITE_P(Images, DiscImageConvert, ::testing::ValuesIn(kImages), CaseName());
 
+// Rock Ridge names longer than a directory record holds, of packs and of a folder: each
+// pack converts under its whole name, as from the disc's folder.
+TEST_F(DiscConvert, LongRockRidgeNamesConvertWhole)
+{
+    const fs::path folder = m_dir / "src" / "long";
+    const std::string sub = "Folder " + std::string(143, 'f');
+    fs::create_directories(folder / sub);
+    for (const std::string& start : {std::string(96, 'a'), std::string(166, 'b'), std::string(236, 'c'),
+                                     std::string(150, 'd') + "_one", std::string(150, 'd') + "_two"}) {
+        fs::copy_file(Pack(1, 0), folder / (start + ".pcd"));
+        fs::copy_file(Pack(1, 1), folder / sub / (start + ".pcd"));
+    }
+    std::string error;
+    fs::create_directories(m_dir / "images");
+    const fs::path image = m_dir / "images" / "long.iso";
+    ASSERT_TRUE(MakeIso(folder, image, error, true)) << error;
+
+    const RunResult fromFolder = Run({"-f", "bmp", "-r", "-o", Path("want"), folder.string()});
+    ASSERT_EQ(fromFolder.exitCode, 0) << fromFolder.err;
+    const RunResult fromImage = Run({"-f", "bmp", "-o", Path("got"), image.string()});
+    EXPECT_EQ(fromImage.exitCode, 0) << fromImage.err;
+    const auto want = Tree(m_dir / "want");
+    const auto got = Tree(m_dir / "got");
+    ASSERT_EQ(want.size(), 10u);
+    EXPECT_TRUE(want.count("long/" + sub + "/" + std::string(236, 'c') + ".bmp"));
+    EXPECT_TRUE(got == want);
+}
+
 // A damaged image is one error line and a failed run; nothing is written for it, and the
 // packs given beside it still convert.
 TEST_F(DiscConvert, DamagedImageIsOneErrorAndTheRestGoesOn)

@@ -5,6 +5,7 @@
 #include "DiscImage.h"
 #include "DiscImages.h"
 #include "PackWriter.h"
+#include "RecordBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -437,6 +439,12 @@ struct Damage {
     const char* error;
 };
 
+void MakeFifo(const fs::path& path)
+{
+    if (::mkfifo(path.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed: " + path.string());
+}
+
 std::vector<uint8_t> Headerless(const std::vector<uint8_t>& raw)
 {
     std::vector<uint8_t> out;
@@ -556,6 +564,23 @@ const Damage kDamages[] = {
      "the cue sheet says raw 2352-byte Mode 2 Form 1 sectors, the bin holds 2048-byte sectors"},
     {"cue_is_a_folder", [](const fs::path& dir, std::vector<uint8_t>&) { fs::create_directories(dir / "d.cue"); },
      "d.cue", "cue sheet"},
+    // A named pipe is refused without waiting for a writer: a wait would hang the test.
+    {"cue_naming_a_fifo",
+     [](const fs::path& dir, std::vector<uint8_t>&) {
+         MakeFifo(dir / "fifo");
+         WriteText(dir / "x.cue", "FILE \"fifo\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+     },
+     "x.cue", "fifo): not a regular file (a named pipe)"},
+    {"cue_naming_a_folder",
+     [](const fs::path& dir, std::vector<uint8_t>&) {
+         fs::create_directories(dir / "sub.bin");
+         WriteText(dir / "x.cue", CueSheet("sub.bin"));
+     },
+     "x.cue", "sub.bin): not a regular file (a folder)"},
+    {"cue_sheet_is_a_fifo", [](const fs::path& dir, std::vector<uint8_t>&) { MakeFifo(dir / "p.cue"); }, "p.cue",
+     "cannot open the cue sheet: not a regular file (a named pipe)"},
+    {"image_is_a_fifo", [](const fs::path& dir, std::vector<uint8_t>&) { MakeFifo(dir / "p.iso"); }, "p.iso",
+     "not a disc image: not a regular file (a named pipe)"},
 };
 
 void PrintTo(const Damage& damage, std::ostream* os)
@@ -581,5 +606,314 @@ TEST_P(DamagedImages, GiveOneClearError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedImages, testing::ValuesIn(kDamages), test::CaseName());
+
+// One system use entry of each kind whose parts libcdio reads, at the length that holds
+// all it reads (SUSP 1.12, RRIP 1.12): a folder whose record carries it passes the bounds
+// check, and the same entry without its last byte is refused.
+struct SystemUseEntry {
+    const char* name;
+    std::vector<uint8_t> entry;
+};
+
+std::vector<uint8_t> Entry(const char* signature, std::vector<uint8_t> body)
+{
+    std::vector<uint8_t> e(4 + body.size());
+    e[0] = static_cast<uint8_t>(signature[0]);
+    e[1] = static_cast<uint8_t>(signature[1]);
+    e[2] = static_cast<uint8_t>(e.size());
+    e[3] = 1;
+    std::copy(body.begin(), body.end(), e.begin() + 4);
+    return e;
+}
+
+std::vector<uint8_t> Bytes(size_t count, uint8_t value = 0)
+{
+    return std::vector<uint8_t>(count, value);
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const SystemUseEntry kSystemUseEntries[] = {
+    {"NM_flags", Entry("NM", {0})},
+    {"RR_flags", Entry("RR", {0x89})},
+    {"SP_check_bytes_and_skip", Entry("SP", {0xBE, 0xEF, 0})},
+    {"PX_mode_links_owner_group", Entry("PX", Bytes(32))},
+    {"PN_device_number", Entry("PN", Bytes(16))},
+    {"CE_block_offset_length", Entry("CE", Bytes(24))},
+    {"CL_child_location", Entry("CL", Bytes(8))},
+    {"PL_parent_location", Entry("PL", Bytes(8))},
+    {"ER_identifier_description_source", Entry("ER", Join({{10, 4, 3, 1}, Bytes(10, 'i'), Bytes(4, 'd'), Bytes(3, 's')}))},
+    {"TF_three_short_stamps", Entry("TF", Join({{0x0E}, Bytes(3 * 7)}))},
+    {"TF_two_long_stamps", Entry("TF", Join({{0x83}, Bytes(2 * 17)}))},
+    {"SL_two_components", Entry("SL", {0, 0, 3, 'a', 'b', 'c', 0, 2, 'd', 'e'})},
+};
+
+void PrintTo(const SystemUseEntry& entry, std::ostream* os)
+{
+    *os << entry.name;
+}
+
+// A folder of one record, named "A", whose system use area holds the entry.
+std::vector<uint8_t> FolderWith(const std::vector<uint8_t>& entry)
+{
+    std::vector<uint8_t> folder(2048, 0);
+    folder[0] = static_cast<uint8_t>(34 + entry.size());
+    folder[32] = 1;
+    folder[33] = 'A';
+    std::copy(entry.begin(), entry.end(), folder.begin() + 34);
+    return folder;
+}
+
+class SystemUseBounds : public testing::TestWithParam<SystemUseEntry> {};
+
+TEST_P(SystemUseBounds, EntryHoldingWhatIsReadPassesAndOneByteShortIsRefused)
+{
+    std::vector<uint8_t> entry = GetParam().entry;
+    EXPECT_TRUE(disc::RecordsKeepInBounds(FolderWith(entry)));
+    entry.pop_back();
+    --entry[2];
+    EXPECT_FALSE(disc::RecordsKeepInBounds(FolderWith(entry)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SystemUseBounds, testing::ValuesIn(kSystemUseEntries), test::CaseName());
+
+// Rock Ridge names longer than their directory record holds go on in a continuation
+// area: every such name is read whole, in folders with long names of their own.
+std::string LongName(size_t length, const std::string& tag, const std::string& end = ".pcd")
+{
+    return tag + std::string(length - tag.size() - end.size(), 'x') + end;
+}
+
+struct LongNameDisc {
+    fs::path iso;
+    std::map<std::string, std::vector<uint8_t>> files; // by path on the disc
+};
+
+const LongNameDisc& TheLongNameDisc()
+{
+    static const LongNameDisc disc = [] {
+        LongNameDisc d;
+        const fs::path folder = TheDisc().dir / "long";
+        const std::string outer = LongName(150, "Folder_", "");
+        const std::string inner = outer + "/" + LongName(200, "Inner_", "");
+        const std::string shared = LongName(200, "same_start_", "");
+        std::vector<std::string> paths = {shared + "_a.pcd", shared + "_b.pcd", outer + "/" + shared + "_c.pcd",
+                                          inner + "/" + LongName(100, "in_")};
+        for (const size_t length : {93, 94, 100, 111, 112, 150, 200, 240}) {
+            const std::string number = std::to_string(length);
+            paths.push_back(LongName(length, std::string(1, 'p').append(number).append("_")));
+            paths.push_back(outer + "/" + LongName(length, std::string(1, 'q').append(number).append("_")));
+        }
+        uint32_t seed = 10;
+        for (const std::string& path : paths) {
+            testpack::PhotoPackOptions options;
+            options.highestLevel = 1;
+            options.seed = seed++;
+            d.files[path] = testpack::MakePhotoPack(options).bytes;
+        }
+        // Empty files may share a sector: told apart by their place in the folder.
+        d.files[shared + "_empty_1"] = {};
+        d.files[shared + "_empty_2"] = {};
+        for (const auto& [path, bytes] : d.files) {
+            fs::create_directories((folder / path).parent_path());
+            WriteBytes(folder / path, bytes);
+        }
+        std::string error;
+        d.iso = TheDisc().dir / "long.iso";
+        if (!MakeIso(folder, d.iso, error, true))
+            throw std::runtime_error(error);
+        return d;
+    }();
+    return disc;
+}
+
+TEST(DiscImage, LongRockRidgeNamesAreReadWhole)
+{
+    const LongNameDisc& disc = TheLongNameDisc();
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "cooked");
+        fs::path path = disc.iso;
+        if (raw) {
+            path = TheDisc().dir / "long.bin";
+            WriteBytes(path, WrapSectors(ReadBytes(disc.iso)));
+        }
+        std::string error;
+        const auto image = DiscImage::Open(path.string(), error);
+        ASSERT_TRUE(image) << error;
+        std::vector<std::string> paths;
+        for (const DiscFile& f : image->Files())
+            paths.push_back(f.path);
+        std::vector<std::string> expected;
+        for (const auto& entry : disc.files)
+            expected.push_back(entry.first);
+        EXPECT_EQ(paths, expected);
+        for (const DiscFile& f : image->Files()) {
+            SCOPED_TRACE(f.path);
+            const auto it = disc.files.find(f.path);
+            ASSERT_NE(it, disc.files.end());
+            EXPECT_TRUE(ReadAll(*image->OpenFile(f)) == it->second);
+        }
+    }
+}
+
+// Where the record of a name holds its continuation entry (CE), and where that entry
+// points, in an image of 2048-byte sectors.
+struct Continuation {
+    size_t entry;  // of the CE entry in the image
+    uint32_t lsn;
+    uint32_t offset;
+    uint32_t length;
+};
+
+// The CE entry in the system use area of the record at `at`.
+Continuation ContinuationOf(const std::vector<uint8_t>& b, size_t at)
+{
+    size_t su = 33 + b[at + 32];
+    su += su & 1;
+    for (size_t e = at + su; e + 4 <= at + b[at] && b[e + 2] >= 4; e += b[e + 2]) {
+        if (b[e] == 'C' && b[e + 1] == 'E')
+            return {e, Le32(b, e + 4), Le32(b, e + 12), Le32(b, e + 20)};
+    }
+    throw std::runtime_error("no continuation entry");
+}
+
+// The record in the root folder whose Rock Ridge name begins with start.
+size_t FindByRockRidgeName(const std::vector<uint8_t>& b, const std::string& start)
+{
+    size_t at = static_cast<size_t>(RootLsn(b)) * 2048;
+    const size_t end = at + Le32(b, kRootRecord + 10);
+    for (; at < end; at += b[at] ? b[at] : 1) {
+        if (b[at] == 0)
+            continue;
+        size_t su = 33 + b[at + 32];
+        su += su & 1;
+        for (size_t e = at + su; e + 4 <= at + b[at] && b[e + 2] >= 4; e += b[e + 2]) {
+            if (b[e] == 'N' && b[e + 1] == 'M' &&
+                std::string(reinterpret_cast<const char*>(&b[e + 5]), b[e + 2] - 5).rfind(start, 0) == 0)
+                return at;
+        }
+    }
+    throw std::runtime_error("no record named " + start);
+}
+
+void PutContinuation(std::vector<uint8_t>& b, size_t entry, uint32_t lsn, uint32_t offset, uint32_t length)
+{
+    PutBoth32(b, entry + 4, lsn);
+    PutBoth32(b, entry + 12, offset);
+    PutBoth32(b, entry + 20, length);
+}
+
+// A sector of zeros added at the end of the image, for continuation areas of our own.
+uint32_t AddSector(std::vector<uint8_t>& b)
+{
+    b.resize(b.size() + 2048, 0);
+    return static_cast<uint32_t>(b.size() / 2048 - 1);
+}
+
+// Writes a continuation area at offset in sector lsn: the part of a name that goes on,
+// then where the next part is. Returns its length.
+uint32_t WriteArea(std::vector<uint8_t>& b, uint32_t lsn, uint32_t offset, uint32_t nextOffset)
+{
+    const std::vector<uint8_t> area = Join({Entry("NM", {1, 'y', 'y'}), Entry("CE", Bytes(24))});
+    const size_t at = static_cast<size_t>(lsn) * 2048 + offset;
+    std::copy(area.begin(), area.end(), b.begin() + static_cast<long>(at));
+    PutContinuation(b, at + 7, lsn, nextOffset, static_cast<uint32_t>(area.size()));
+    return static_cast<uint32_t>(area.size());
+}
+
+// Fills a continuation area in sector lsn with seven parts of 250 bytes that go on, the
+// next in sector nextLsn.
+void WriteLongParts(std::vector<uint8_t>& b, uint32_t lsn, uint32_t nextLsn)
+{
+    std::vector<uint8_t> area;
+    for (int k = 0; k < 7; ++k)
+        area = Join({area, Entry("NM", Join({{1}, Bytes(250, 'z')}))});
+    area = Join({area, Entry("CE", Bytes(24))});
+    const size_t at = static_cast<size_t>(lsn) * 2048;
+    std::copy(area.begin(), area.end(), b.begin() + static_cast<long>(at));
+    PutContinuation(b, at + area.size() - 28, nextLsn, 0, static_cast<uint32_t>(area.size()));
+}
+
+struct LongNameDamage {
+    const char* name;
+    std::function<void(std::vector<uint8_t>& image, const Continuation& ce)> apply;
+    const char* error;
+};
+
+const LongNameDamage kLongNameDamages[] = {
+    {"continuation_past_the_end",
+     [](std::vector<uint8_t>& b, const Continuation& ce) { PutContinuation(b, ce.entry, 0x00F00000, 0, ce.length); },
+     "lies outside the image"},
+    {"continuation_past_its_sector",
+     [](std::vector<uint8_t>& b, const Continuation& ce) { PutContinuation(b, ce.entry, ce.lsn, 2000, ce.length); },
+     "lies outside the image"},
+    {"continuation_loops_on_itself",
+     [](std::vector<uint8_t>& b, const Continuation& ce) {
+         const uint32_t lsn = AddSector(b);
+         PutContinuation(b, ce.entry, lsn, 100, WriteArea(b, lsn, 100, 100));
+     },
+     "its continuation areas loop"},
+    {"continuations_without_end",
+     [](std::vector<uint8_t>& b, const Continuation& ce) {
+         const uint32_t lsn = AddSector(b);
+         uint32_t length = 0;
+         for (uint32_t k = 0; k < 40; ++k)
+             length = WriteArea(b, lsn, 36 * k, 36 * (k + 1));
+         PutContinuation(b, ce.entry, lsn, 0, length);
+     },
+     "more than 32 continuation areas"},
+    {"name_too_long",
+     [](std::vector<uint8_t>& b, const Continuation& ce) {
+         const uint32_t first = AddSector(b);
+         AddSector(b);
+         AddSector(b);
+         for (uint32_t k = 0; k < 3; ++k)
+             WriteLongParts(b, first + k, first + k + 1);
+         PutContinuation(b, ce.entry, first, 0, 7 * 255 + 28);
+     },
+     "longer than 4096 bytes"},
+    {"continuation_entry_gone",
+     [](std::vector<uint8_t>& b, const Continuation& ce) { b[ce.entry] = 'X'; }, "the name ends unfinished"},
+    {"name_that_says_it_goes_on_and_ends",
+     [](std::vector<uint8_t>& b, const Continuation& ce) {
+         b[static_cast<size_t>(ce.lsn) * 2048 + ce.offset + 4] = 1; // the NM entry there: "continues"
+     },
+     "the name ends unfinished"},
+    {"continuation_entry_longer_than_its_area",
+     [](std::vector<uint8_t>& b, const Continuation& ce) { b[static_cast<size_t>(ce.lsn) * 2048 + ce.offset + 2] += 1; },
+     "a bad entry in its continuation area"},
+};
+
+void PrintTo(const LongNameDamage& damage, std::ostream* os)
+{
+    *os << damage.name;
+}
+
+class DamagedLongNames : public testing::TestWithParam<LongNameDamage> {};
+
+TEST_P(DamagedLongNames, GiveOneClearErrorNamingTheFolder)
+{
+    std::vector<uint8_t> bytes = ReadBytes(TheLongNameDisc().iso);
+    const size_t record = FindByRockRidgeName(bytes, "p200_");
+    const Continuation ce = ContinuationOf(bytes, record);
+    ASSERT_EQ(Le32(bytes, static_cast<size_t>(ce.lsn) * 2048 + ce.offset) & 0xFFFF, 'N' | ('M' << 8));
+    GetParam().apply(bytes, ce);
+    const fs::path path = TheDisc().dir / (std::string("long_") + GetParam().name + ".iso");
+    WriteBytes(path, bytes);
+    std::string error;
+    const auto image = DiscImage::Open(path.string(), error);
+    EXPECT_FALSE(image);
+    EXPECT_NE(error.find("cannot read a whole name in folder /: "), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedLongNames, testing::ValuesIn(kLongNameDamages), test::CaseName());
 
 } // namespace
