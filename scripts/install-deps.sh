@@ -9,6 +9,8 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libtiff-dev
   liblcms2-dev libdeflate-dev
   libcdio-dev libiso9660-dev
+  # rsvg-convert renders the icon's PNGs from its SVG.
+  librsvg2-bin
   # Used by the tests: disc images, the desktop files, the MIME database.
   xorriso desktop-file-utils shared-mime-info file
   dosfstools fusefat
