@@ -10,6 +10,7 @@
 #include "ThumbnailScale.h"
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <getopt.h>
 #include <string>
@@ -140,6 +141,9 @@ int main(int argc, char** argv)
     }
     if (size == 0)
         return UsageError("no --size given");
+    // Past a file size limit a write then fails with EFBIG, which is reported and cleaned
+    // up, instead of the signal ending the program half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc - optind != 2)
         return UsageError("needs an INPUT pack and an OUTPUT file");
     return WriteThumbnail(size, argv[optind], argv[optind + 1]);

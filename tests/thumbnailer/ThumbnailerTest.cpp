@@ -14,7 +14,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <fcntl.h>
+#include <iterator>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -53,10 +58,8 @@ Entry ReadEntry()
     return entry;
 }
 
-// %s, %i, %o and %% as a desktop expands them, each word one argument; run from the root
-// folder with no environment unless a test asks for some.
-ProcessResult RunEntry(const std::string& size, const std::string& input, const std::string& output,
-                       const fs::path& scratch, const std::vector<std::string>& environment = {})
+// %s, %i, %o and %% as a desktop expands them, each word one argument.
+std::vector<std::string> EntryCommand(const std::string& size, const std::string& input, const std::string& output)
 {
     std::vector<std::string> args;
     for (const std::string& word : ReadEntry().exec) {
@@ -71,7 +74,53 @@ ProcessResult RunEntry(const std::string& size, const std::string& input, const 
         }
         args.push_back(arg);
     }
-    return mivo::test::RunProcess(args, environment, "/", scratch);
+    return args;
+}
+
+// The entry's command run from the root folder with no environment unless a test asks
+// for some.
+ProcessResult RunEntry(const std::string& size, const std::string& input, const std::string& output,
+                       const fs::path& scratch, const std::vector<std::string>& environment = {})
+{
+    return mivo::test::RunProcess(EntryCommand(size, input, output), environment, "/", scratch);
+}
+
+// The command under a file size limit, as `ulimit -f` sets it, with SIGXFSZ at its default
+// (ending the process) as a shell leaves it; stderr goes to errPath.
+ProcessResult RunUnderFileSizeLimit(const std::vector<std::string>& command, rlim_t bytes, const fs::path& errPath)
+{
+    std::vector<std::string> store = command;
+    std::vector<char*> argv;
+    for (std::string& arg : store)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    char* const noEnvironment[] = {nullptr};
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit limit{bytes, bytes};
+        const rlimit noCore{0, 0};
+        if (err < 0 || ::dup2(err, STDERR_FILENO) < 0 || ::chdir("/") != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0)
+            ::_exit(127);
+        ::signal(SIGXFSZ, SIG_DFL);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(127);
+        ::execve(argv[0], argv.data(), noEnvironment);
+        ::_exit(127);
+    }
+    ProcessResult result;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status))
+            result.exitCode = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            result.signal = WTERMSIG(status);
+    }
+    if (err >= 0)
+        ::close(err);
+    std::ifstream in(errPath);
+    result.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return result;
 }
 
 class ThumbnailerTest : public testing::Test {
@@ -225,6 +274,19 @@ TEST_F(ThumbnailerTest, FailuresLeaveNoOutput)
         EXPECT_NE(run.err.find("mivo-thumbnailer: "), std::string::npos) << run.err;
         EXPECT_EQ(OutEntries(), std::vector<std::string>{}) << "no thumbnail and no temporary file";
     }
+}
+
+// A Base thumbnail is far larger than the limit: the write fails, the program does not die.
+TEST_F(ThumbnailerTest, FileSizeLimitFailsWithOneLineAndLeavesNoFile)
+{
+    const std::string input = Write("photo.pcd", mivo::testpack::MakePhotoPack({3, 0, 9}).bytes);
+    const std::string output = (m_dir / "out" / "t.png").string();
+    const ProcessResult run = RunUnderFileSizeLimit(EntryCommand("768", input, output), 10 * 1024, m_dir / "err.txt");
+    EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.starts_with("mivo-thumbnailer: " + output + ": ")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(OutEntries(), std::vector<std::string>{}) << "no thumbnail and no temporary file";
 }
 
 TEST_F(ThumbnailerTest, FuzzCorpusFailsCleanlyOrWritesAThumbnail)
