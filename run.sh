@@ -16,10 +16,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [[ ${QT_QPA_PLATFOR
   else
     make_convert="$q/scripts/install-deps.sh --viewer && cmake -S $q -B $q/build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DMIVO_WITH_BENCH=OFF && cmake --build $q/build --target mivo-convert"
   fi
-  echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset): run it in a desktop session." >&2
-  echo "Without one, mivo-convert converts packs; build it with" >&2
-  echo "  $make_convert" >&2
-  echo "and see $q/build/bin/mivo-convert --help" >&2
+  echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset): run it in a desktop session, or convert packs without one with mivo-convert, built by: $make_convert (then see $q/build/bin/mivo-convert --help)" >&2
   exit 1
 fi
 
