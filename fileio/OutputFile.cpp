@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +151,18 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, FileErro
     return nullptr;
 }
 
+std::unique_ptr<OutputFile> OutputFile::InMemory()
+{
+    std::unique_ptr<OutputFile> out(new OutputFile(-1, std::string(), std::string(), ExistingOutput::Keep));
+    out->m_inMemory = true;
+    return out;
+}
+
+FileError OutputFile::Error() const
+{
+    return Failed() ? MakeFileError(m_errno, FileAccess::Creating) : FileError{};
+}
+
 OutputFile::OutputFile(int fd, std::string path, std::string tempPath, ExistingOutput existing)
     : m_fd(fd), m_path(std::move(path)), m_tempPath(std::move(tempPath)), m_existing(existing)
 {
@@ -197,6 +210,8 @@ bool OutputFile::WriteAll(const uint8_t* data, size_t count)
 
 bool OutputFile::Flush()
 {
+    if (m_inMemory)
+        return !Failed();
     if (Failed() || !WriteAll(m_buffer.data(), m_buffer.size()))
         return false;
     m_buffer.clear();
@@ -208,6 +223,14 @@ bool OutputFile::Write(const uint8_t* data, int64_t size)
     if (Failed() || size < 0)
         return false;
     const auto count = static_cast<size_t>(size);
+    if (m_inMemory) {
+        try {
+            m_buffer.insert(m_buffer.end(), data, data + count);
+        } catch (const std::bad_alloc&) {
+            Fail(ENOMEM);
+        }
+        return !Failed();
+    }
     if (m_buffer.size() + count <= kBufferSize) {
         m_buffer.insert(m_buffer.end(), data, data + count);
         return true;
@@ -224,6 +247,8 @@ bool OutputFile::Write(const uint8_t* data, int64_t size)
 
 int64_t OutputFile::Seek(int64_t offset, int whence)
 {
+    if (m_inMemory)
+        Fail(ESPIPE);
     if (!Flush())
         return -1;
     const off_t r = ::lseek(m_fd, static_cast<off_t>(offset), whence);
@@ -234,6 +259,8 @@ int64_t OutputFile::Seek(int64_t offset, int whence)
 
 int64_t OutputFile::Read(uint8_t* data, int64_t size)
 {
+    if (m_inMemory)
+        Fail(ESPIPE);
     if (!Flush())
         return -1;
     const ssize_t n = ::read(m_fd, data, static_cast<size_t>(size));
@@ -244,6 +271,8 @@ int64_t OutputFile::Size()
 {
     if (!Flush())
         return -1;
+    if (m_inMemory)
+        return static_cast<int64_t>(m_buffer.size());
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
         return -1;
@@ -285,6 +314,11 @@ bool OutputFile::MoveIntoPlace()
 
 bool OutputFile::Commit(FileError& error)
 {
+    if (m_inMemory) {
+        Fail(EINVAL);
+        error = Error();
+        return false;
+    }
     Flush();
     // Without the sync a power loss after the rename can leave an empty file in place of
     // the older one.

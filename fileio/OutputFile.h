@@ -1,6 +1,7 @@
 // An output file written under a temporary name in its destination folder and renamed
 // into place when complete, so that a failed write leaves no partial file and leaves an
-// older file of that name as it was.
+// older file of that name as it was. Or, for a caller that stores the bytes itself, an
+// output kept in memory.
 #pragma once
 
 #include "FileError.h"
@@ -25,6 +26,9 @@ public:
     // Creates the temporary file next to path; null, with error set, when it cannot.
     static std::unique_ptr<OutputFile> Create(const std::string& path, FileError& error,
                                               ExistingOutput existing = ExistingOutput::Replace);
+    // An output that only collects the bytes, for Bytes(). Sequential writers only: Seek
+    // and Read fail (ESPIPE), and Commit is not for it.
+    static std::unique_ptr<OutputFile> InMemory();
     // Without Commit, removes the temporary file.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -50,6 +54,11 @@ public:
     // After a failed Commit with ExistingOutput::Keep: a file of the name was there.
     bool NameTaken() const { return m_nameTaken; }
 
+    // What an output in memory holds.
+    const std::vector<uint8_t>& Bytes() const { return m_buffer; }
+    // The error of the first failure, if any.
+    FileError Error() const;
+
     const std::string& Path() const { return m_path; }
     const std::string& TempPath() const { return m_tempPath; }
 
@@ -67,6 +76,7 @@ private:
     bool m_nameTaken = false;
     bool m_sync = true;
     bool m_syncFolder = true;
+    bool m_inMemory = false;
     size_t m_unsubmitted = 0; // written since the writeback was last started
     std::vector<uint8_t> m_buffer;
     int m_errno = -1; // -1: no failure; 0: a short write without errno

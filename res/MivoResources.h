@@ -52,7 +52,7 @@ std::span<const CommandId> ToolbarButtons();
 inline constexpr int kToolbarImageWidth = 16;
 inline constexpr int kToolbarImageHeight = 15;
 inline constexpr const char* kToolbarImage = ":/res/toolbar.xpm";
-inline constexpr const char* kAppIcon = ":/res/mivo.xpm";
+inline constexpr const char* kAppIcon = ":/res/mivo.png";
 
 // Registers the images of mivo.qrc; the linker would drop them from the static library
 // otherwise. Call once before the first image is loaded.

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the toolbar strip and the application icon of the viewer as XPM files.
+"""Draws the viewer's toolbar strip as an XPM file.
 
-Run from anywhere: python3 res/draw_images.py. The outputs are committed; rerun after
-changing a drawing here.
+Run from anywhere: python3 res/draw_images.py. The output is committed; rerun after
+changing a drawing here. The application icon is not drawn here: it is
+res/org.mivo.Mivo.svg, rendered at build time.
 """
-import math
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -203,44 +203,5 @@ def toolbar():
     return [''.join(g[y] for g in grids) for y in range(H)]
 
 
-def icon(size=32):
-    """A silver disc with a small landscape photo on it."""
-    rows = []
-    c = (size - 1) / 2.0
-    for y in range(size):
-        row = ''
-        for x in range(size):
-            d = math.hypot(x - c, y - c)
-            ch = '.'
-            if d <= size / 2.0 - 0.5:
-                ch = 'l'
-                if d > size / 2.0 - 1.6:
-                    ch = 'k'
-                elif d > size / 2.0 - 3.0:
-                    ch = 'g'
-                elif (x + y) % 7 == 0 and d > 6:
-                    ch = 'w'
-                if d < 4.0:
-                    ch = 'k'
-                if d < 2.6:
-                    ch = '.'
-            # The photo: a framed picture laid over the lower right of the disc.
-            px, py = x - 13, y - 15
-            if 0 <= px < 18 and 0 <= py < 15:
-                if px in (0, 17) or py in (0, 14):
-                    ch = 'k'
-                elif py < 8:
-                    ch = 'b' if math.hypot(px - 12, py - 4) > 2.2 else 'y'
-                else:
-                    ch = 'e'
-                # A mountain in front of the sky.
-                if 1 <= py < 14 and 1 <= px < 17 and py >= 11 - min(px, 12 - px) and px < 12 and py < 11:
-                    ch = 'g'
-            row += ch
-        rows.append(row)
-    return rows
-
-
 if __name__ == '__main__':
     write_xpm(os.path.join(HERE, 'toolbar.xpm'), 'toolbar', toolbar(), PALETTE)
-    write_xpm(os.path.join(HERE, 'mivo.xpm'), 'mivo', icon(), PALETTE)

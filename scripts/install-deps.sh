@@ -1,23 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running Mivo need, if any are missing.
+# Installs the Debian packages that Mivo needs, if any are missing.
+# Usage: scripts/install-deps.sh [--viewer | --test] [PACKAGE...]
+#   --viewer  what building and running the programs needs (run.sh asks for this)
+#   --test    that and what the tests need (the default; test.sh asks for this)
+#   PACKAGE   extra packages a caller needs (the screenshot script adds Xvfb and friends)
+# apt's own output goes to a log that is shown only when the install fails.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+viewer=(
+  cmake ninja-build g++ pkg-config
   qt6-base-dev
-  libpng-dev libjpeg62-turbo-dev libtiff-dev
+  libjpeg62-turbo-dev libtiff-dev
   liblcms2-dev libdeflate-dev
   libcdio-dev libiso9660-dev
-  # Used by the tests: disc images, the desktop files, the MIME database.
+  # rsvg-convert renders the icon's PNGs from its SVG.
+  librsvg2-bin
+)
+tests=(
+  clang
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # The tests read back what the writers wrote.
+  libpng-dev
+  # Disc images, the desktop files, the MIME database.
   xorriso desktop-file-utils shared-mime-info file
   dosfstools fusefat
   # The staged install test: man renders the man pages, dpkg-dev's dpkg-shlibdeps gives
-  # the .deb its dependencies.
+  # the .deb its dependencies, lintian checks the .deb.
   man-db
   dpkg-dev
+  lintian
 )
-# Extra packages a caller asks for (the screenshot script adds Xvfb and friends).
+
+packages=("${viewer[@]}")
+case "${1:-}" in
+--viewer) shift ;;
+--test) packages+=("${tests[@]}"); shift ;;
+*) packages+=("${tests[@]}") ;;
+esac
 packages+=("$@")
 
 missing=()
@@ -26,11 +45,16 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
+echo "install-deps.sh: installing ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! { $sudo apt-get update -qq && $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "install-deps.sh: the install failed" >&2
+  exit 1
+fi

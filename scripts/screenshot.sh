@@ -1,23 +1,40 @@
 #!/usr/bin/env bash
 # Starts the viewer on the sample pack under Xvfb and takes screenshots at Base and at
-# 16Base scrolled to the middle; docs/screenshot.png is the Base one, for the README.
-# Then opens the Auto Conversion dialog over a home folder holding a copied disc,
-# converts its packs and shoots the dialog (docs/autoconv.png).
-# Usage: scripts/screenshot.sh [BUILD_DIR]   (default: build; both shots land in
-# BUILD_DIR/screenshots)
+# 16Base scrolled to the middle. Then drives the Auto Conversion dialog over a home folder
+# holding a copied disc: chooses the disc's folder, ALL and the destination by their names,
+# converts, checks that every pack was converted, and only then shoots the dialog.
+# Usage: scripts/screenshot.sh [--out DIR] [BUILD_DIR]
+#   --out DIR  where the pictures go (default: a new temporary folder, printed at the end)
+#   BUILD_DIR  default: build
+# It writes nothing into the source tree but the build folder. screenshot.png and
+# autoconv.png are the pictures the README shows: copy them into docs/ to update it.
 set -euo pipefail
+caller=$PWD
+out=""
+build=build
+while [ $# -gt 0 ]; do
+  case $1 in
+  --out) out=${2:?--out needs a folder}; shift 2 ;;
+  --out=*) out=${1#--out=}; shift ;;
+  -*) echo "screenshot.sh: unknown option $1 (usage: scripts/screenshot.sh [--out DIR] [BUILD_DIR])" >&2; exit 2 ;;
+  *) build=$1; shift ;;
+  esac
+done
+[ -z "$out" ] && out=$(mktemp -d "${TMPDIR:-/tmp}/mivo-screenshots.XXXXXX")
+[[ $out == /* ]] || out=$caller/$out
 cd "$(dirname "$0")/.."
-build=${1:-build}
-out="$build/screenshots"
 screen=1280x960x24
 
-./scripts/install-deps.sh xvfb x11-apps imagemagick xauth xdotool
-if [ ! -x "$build/bin/mivo" ] || [ ! -f "$build/sample/sample.pcd" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target mivo mivo_sample_pack
+# The dialog's driver is built with the tests.
+./scripts/install-deps.sh --test xvfb x11-apps imagemagick xauth xdotool
+mkdir -p "$out" "$build"
+log=$build/screenshot.log
+if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q '^BUILD_TESTING:BOOL=ON$' "$build/CMakeCache.txt"; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >"$log" 2>&1 \
+    || { cat "$log" >&2; exit 1; }
 fi
-[ -x "$build/bin/mivo-make-pack" ] || cmake --build "$build" --target mivo-make-pack
-mkdir -p "$out" docs
+cmake --build "$build" --target mivo mivo_sample_pack mivo-make-pack mivo-autoconv-shot >>"$log" 2>&1 \
+  || { tail -n 60 "$log" >&2; echo "screenshot.sh: the build failed (log: $log)" >&2; exit 1; }
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -40,22 +57,15 @@ done
 export DISPLAY=":$(cat "$work/display")"
 
 # A profile and runtime folder of its own, so the user's recent-file list stays untouched.
-mkdir -p "$work/config" "$work/runtime"
+mkdir -p "$work/config" "$work/runtime" "$work/home"
 chmod 700 "$work/runtime"
-# A home of its own for the dialog: a copied disc of six Base packs and a folder for
-# the bitmaps.
-disc="$work/home/Photo CD 1996"
-mkdir -p "$disc" "$work/home/Converted"
-for n in 1 2 3 4 5 6; do
-  "$build/bin/mivo-make-pack" --level 3 --seed "$n" "$disc/IMG000$n.PCD"
-done
-HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
-  "$build/bin/mivo" "$PWD/$build/sample/sample.pcd" >"$work/mivo.log" 2>&1 &
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
+HOME="$work/home" "$build/bin/mivo" "$PWD/$build/sample/sample.pcd" >"$work/mivo.log" 2>&1 &
 mivo_pid=$!
 
 window=$(timeout 20 xdotool search --sync --name "^sample.pcd - MIVO$" | head -n 1)
 sleep 1
-import -window "$window" "$out/base.png"
+import -window "$window" "$out/screenshot.png"
 
 # Two single clicks (further apart than a double click) step Base -> 4Base -> 16Base.
 xdotool mousemove --window "$window" 200 200
@@ -76,32 +86,18 @@ xdotool click --repeat "$down" --delay 20 5
 xdotool click --repeat "$right" --delay 20 7
 sleep 1
 import -window "$window" "$out/16base.png"
+kill "$mivo_pid"
+wait "$mivo_pid" 2>/dev/null || true
+mivo_pid=""
 
-# Ctrl+C opens the dialog. Its controls sit at fixed dialog units (361 x 242 for the
-# whole dialog), so clicks are placed in those units.
-xdotool windowfocus --sync "$window" key ctrl+c
-dialog=$(timeout 20 xdotool search --sync --name "^Auto Conversion$" | head -n 1)
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-click_dlu() {
-  xdotool mousemove --window "$dialog" $(($1 * WIDTH / 361)) $(($2 * HEIGHT / 242)) click 1
-  sleep 0.5
-}
-# The first row of each tree is "Converted", the second "Photo CD 1996".
-click_dlu 30 14     # source tree, first row
-xdotool key Down    # the disc's folder: the file list fills
-sleep 0.5
-click_dlu 125 206   # ALL
-click_dlu 280 14    # destination tree, first row: Dest
-import -window "$dialog" "$out/autoconv-ready.png"
-click_dlu 307 235   # OK: the run, then "Conversion End"
-sleep 2
-import -window root "$out/autoconv-end.png"
-xdotool key Return
-sleep 1
-import -window "$dialog" "$out/autoconv.png"
+# The dialog over a home of its own: a copied disc of six Base packs and a folder for the
+# bitmaps. Its driver finds every control by name, whatever else the home holds.
+disc="$work/home/Photo CD 1996"
+mkdir -p "$disc" "$work/home/Converted"
+for n in 1 2 3 4 5 6; do
+  "$build/bin/mivo-make-pack" --level 3 --seed "$n" "$disc/IMG000$n.PCD"
+done
+HOME="$work/home" "$build/tests/mivo-autoconv-shot" "Photo CD 1996" Converted 6 "$out"
 ls "$work/home/Converted" >"$out/autoconv-written.txt"
 
-cp "$out/base.png" docs/screenshot.png
-cp "$out/autoconv.png" docs/autoconv.png
-echo "Wrote $out/base.png, $out/16base.png, $out/autoconv*.png, docs/screenshot.png and docs/autoconv.png"
+echo "Wrote screenshot.png, 16base.png and autoconv*.png into $out"

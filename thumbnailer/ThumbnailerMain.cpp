@@ -7,9 +7,11 @@
 #include "OutputFile.h"
 #include "PackLayout.h"
 #include "PackReader.h"
+#include "ThumbnailFile.h"
 #include "ThumbnailScale.h"
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <getopt.h>
 #include <string>
@@ -36,8 +38,9 @@ the pack are read: the smallest one whose longer side is at least SIZE, or Base
   -h, --help       print this help
       --version    print the version
 
-On any failure nothing is written to OUTPUT and the exit status is 1 (2 for a usage
-error).
+The thumbnail is written into OUTPUT itself, once it is made whole. On any failure
+no thumbnail is left at OUTPUT (a file made there is removed, one that was there is
+left empty) and the exit status is 1 (2 for a usage error).
 )";
 
 struct SilentReporter final : mivo::DecodeReporter {
@@ -91,15 +94,14 @@ int WriteThumbnail(int32_t size, const std::string& input, const std::string& ou
         thumbnail = mivo::DibView::Of(shrunk.data(), static_cast<int32_t>(shrunk.size()));
     }
 
-    mivo::FileError fileError;
-    std::unique_ptr<mivo::OutputFile> out = mivo::OutputFile::Create(output, fileError);
-    if (!out)
-        return Fail(output, fileError.Describe());
-    out->SkipSync(); // the desktop keeps thumbnails as a cache it can remake
+    // The whole PNG in memory first: nothing is written to output unless it can be had
+    // whole, and then it goes in at once.
+    const std::unique_ptr<mivo::OutputFile> png = mivo::OutputFile::InMemory();
     std::string problem;
-    if (!mivo::WritePng(*thumbnail, *out, problem)) // out removes its partial file
-        return Fail(output, problem.empty() ? "cannot write the PNG" : problem);
-    if (!out->Commit(fileError))
+    if (!mivo::WritePng(*thumbnail, *png, problem))
+        return Fail(output, !problem.empty() ? problem : png->Error().Describe());
+    mivo::FileError fileError;
+    if (!mivo::WriteIntoFile(output, png->Bytes(), fileError))
         return Fail(output, fileError.Describe());
     return kExitOk;
 }
@@ -140,6 +142,9 @@ int main(int argc, char** argv)
     }
     if (size == 0)
         return UsageError("no --size given");
+    // Past a file size limit a write then fails with EFBIG, which is reported and cleaned
+    // up, instead of the signal ending the program half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc - optind != 2)
         return UsageError("needs an INPUT pack and an OUTPUT file");
     return WriteThumbnail(size, argv[optind], argv[optind + 1]);

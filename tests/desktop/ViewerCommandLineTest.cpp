@@ -71,4 +71,36 @@ TEST_F(ViewerCommandLine, RunScriptWithoutADisplaySaysSoInOneLine)
     EXPECT_NE(run.err.find("mivo-convert"), std::string::npos) << run.err;
 }
 
+// The hint's commands must work where run.sh lies, from any folder: a fresh clone has no
+// build folder to build in yet.
+TEST_F(ViewerCommandLine, RunScriptHintBuildsTheConverterInAFreshCloneToo)
+{
+    const fs::path checkout = m_dir / "my mivo";
+    fs::create_directories(checkout);
+    fs::copy_file(MIVO_SOURCE_DIR "/run.sh", checkout / "run.sh");
+    const std::string quoted = (m_dir / "my\\ mivo").string(); // as the shell quotes it
+    struct Case {
+        const char* name;
+        bool configured;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"fresh clone", false,
+         quoted + "/scripts/install-deps.sh --viewer && cmake -S " + quoted + " -B " + quoted + "/build -G Ninja"},
+        {"configured before", true, "built by: cmake --build " + quoted + "/build --target mivo-convert ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.configured) {
+            fs::create_directories(checkout / "build");
+            std::ofstream(checkout / "build" / "CMakeCache.txt") << "# configured\n";
+        }
+        const ProcessResult run =
+            RunProcess({"/bin/bash", (checkout / "run.sh").string()}, {"PATH=/usr/bin:/bin"}, m_dir, m_dir);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(c.command), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(quoted + "/build/bin/mivo-convert --help"), std::string::npos) << run.err;
+    }
+}
+
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into temporary DESTDIRs and checks what a desktop sees there: exactly
 # the expected files, a valid desktop entry, the MIME rule typing a pack without its
-# extension, the thumbnailer entry, the plugin read by a Qt program; and the Debian package.
+# extension, the thumbnailer entry, the plugin read by a Qt program; and the Debian package,
+# checked by lintian where it is installed.
 # Usage: staged_install.sh BUILD_DIR PROBE MAKE_PACK QT_PLUGIN_SUBDIR
 set -euo pipefail
 build=$1 probe=$2 make_pack=$3 plugins=$4
@@ -18,6 +19,7 @@ expected=(
   usr/bin/mivo usr/bin/mivo-convert usr/bin/mivo-thumbnailer
   "usr/$plugins/imageformats/libqpcd.so"
   usr/share/applications/org.mivo.Mivo.desktop
+  usr/share/doc/mivo/copyright usr/share/doc/mivo/changelog.gz
   usr/share/icons/hicolor/scalable/apps/org.mivo.Mivo.svg
   usr/share/man/man1/mivo.1.gz usr/share/man/man1/mivo-convert.1.gz usr/share/man/man1/mivo-thumbnailer.1.gz
   usr/share/mime/packages/org.mivo.Mivo.xml
@@ -98,6 +100,13 @@ if (cd "$work" && cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake
   done
   dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/thumbnailers/mivo.thumbnailer \
     | grep -qxF 'Exec=/usr/bin/mivo-thumbnailer -s %s %i %o' || fail "the package's thumbnailer entry does not name /usr/bin"
+  # Debian's own checks: no error and no warning (notes of kind I: may stay).
+  if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 \
+      || { cat "$work/lintian.log" >&2; fail "lintian finds errors or warnings in the package"; }
+  else
+    echo "staged install: lintian is not installed, the package's lintian check is skipped"
+  fi
 else
   cat "$work/cpack.log" >&2
   fail "cpack -G DEB failed"

@@ -14,7 +14,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <fcntl.h>
+#include <iterator>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -53,10 +59,8 @@ Entry ReadEntry()
     return entry;
 }
 
-// %s, %i, %o and %% as a desktop expands them, each word one argument; run from the root
-// folder with no environment unless a test asks for some.
-ProcessResult RunEntry(const std::string& size, const std::string& input, const std::string& output,
-                       const fs::path& scratch, const std::vector<std::string>& environment = {})
+// %s, %i, %o and %% as a desktop expands them, each word one argument.
+std::vector<std::string> EntryCommand(const std::string& size, const std::string& input, const std::string& output)
 {
     std::vector<std::string> args;
     for (const std::string& word : ReadEntry().exec) {
@@ -71,7 +75,53 @@ ProcessResult RunEntry(const std::string& size, const std::string& input, const 
         }
         args.push_back(arg);
     }
-    return mivo::test::RunProcess(args, environment, "/", scratch);
+    return args;
+}
+
+// The entry's command run from the root folder with no environment unless a test asks
+// for some.
+ProcessResult RunEntry(const std::string& size, const std::string& input, const std::string& output,
+                       const fs::path& scratch, const std::vector<std::string>& environment = {})
+{
+    return mivo::test::RunProcess(EntryCommand(size, input, output), environment, "/", scratch);
+}
+
+// The command under a file size limit, as `ulimit -f` sets it, with SIGXFSZ at its default
+// (ending the process) as a shell leaves it; stderr goes to errPath.
+ProcessResult RunUnderFileSizeLimit(const std::vector<std::string>& command, rlim_t bytes, const fs::path& errPath)
+{
+    std::vector<std::string> store = command;
+    std::vector<char*> argv;
+    for (std::string& arg : store)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    char* const noEnvironment[] = {nullptr};
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit limit{bytes, bytes};
+        const rlimit noCore{0, 0};
+        if (err < 0 || ::dup2(err, STDERR_FILENO) < 0 || ::chdir("/") != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0)
+            ::_exit(127);
+        ::signal(SIGXFSZ, SIG_DFL);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(127);
+        ::execve(argv[0], argv.data(), noEnvironment);
+        ::_exit(127);
+    }
+    ProcessResult result;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status))
+            result.exitCode = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            result.signal = WTERMSIG(status);
+    }
+    if (err >= 0)
+        ::close(err);
+    std::ifstream in(errPath);
+    result.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return result;
 }
 
 class ThumbnailerTest : public testing::Test {
@@ -205,6 +255,12 @@ TEST_F(ThumbnailerTest, FailuresLeaveNoOutput)
     };
     const std::string out = (m_dir / "out" / "thumb.png").string();
     fs::create_directories(m_dir / "folder.pcd");
+    // Written into, an output that is not a regular file could stall the program or send
+    // the thumbnail elsewhere: the link points into out/.
+    const std::string fifo = (m_dir / "fifo.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path link = m_dir / "link.png";
+    fs::create_symlink(m_dir / "out" / "target.png", link);
     const std::vector<Case> cases = {
         {"TooShort", Write("short.pcd", std::vector<uint8_t>(good.begin(), good.begin() + mivo::kBase16MinLength - 1)),
          "128", out, 1},
@@ -215,6 +271,8 @@ TEST_F(ThumbnailerTest, FailuresLeaveNoOutput)
         {"Missing", (m_dir / "missing.pcd").string(), "128", out, 1},
         {"Folder", (m_dir / "folder.pcd").string(), "128", out, 1},
         {"OutputFolderMissing", Write("good.pcd", good), "128", (m_dir / "out" / "no" / "thumb.png").string(), 1},
+        {"OutputIsAFifo", Write("good.pcd", good), "128", fifo, 1},
+        {"OutputIsASymbolicLink", Write("good.pcd", good), "128", link.string(), 1},
         {"SizeZero", Write("good.pcd", good), "0", out, 2},
         {"SizeNotANumber", Write("good.pcd", good), "12px", out, 2},
     };
@@ -224,6 +282,73 @@ TEST_F(ThumbnailerTest, FailuresLeaveNoOutput)
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_NE(run.err.find("mivo-thumbnailer: "), std::string::npos) << run.err;
         EXPECT_EQ(OutEntries(), std::vector<std::string>{}) << "no thumbnail and no temporary file";
+    }
+}
+
+// All that can be read through fd, from its start.
+std::string ReadThrough(int fd)
+{
+    std::string bytes;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n <= 0)
+            return bytes;
+        bytes.append(buffer, static_cast<size_t>(n));
+        at += n;
+    }
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Some desktops create the output file empty and keep it open while the thumbnailer runs,
+// then read the thumbnail through their own descriptor: it must land in that very file.
+TEST_F(ThumbnailerTest, WritesIntoTheOutputFileTheDesktopHoldsOpen)
+{
+    const std::string input = Write("photo.pcd", mivo::testpack::MakePhotoPack({3, 0, 11}).bytes);
+    const std::string output = (m_dir / "out" / "thumb.png").string();
+    const int held = ::open(output.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    const ProcessResult run = RunEntry("256", input, output, m_dir);
+    const std::string seen = ReadThrough(held);
+    ::close(held);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string atName = ReadWhole(output);
+    EXPECT_EQ(seen.size(), atName.size()) << "the holder sees another file than the one now at the name";
+    EXPECT_TRUE(seen == atName) << "the holder sees other bytes than those now at the name";
+    const RgbImage thumb = mivo::test::ReadPng(output);
+    EXPECT_EQ(thumb.width, 256);
+    EXPECT_EQ(thumb.height, 171);
+    EXPECT_EQ(OutEntries(), std::vector<std::string>{"thumb.png"});
+}
+
+// A Base thumbnail is far larger than the limit: the write fails, the program does not
+// die, and what it wrote is gone. A file the desktop made beforehand stays, empty.
+TEST_F(ThumbnailerTest, FileSizeLimitFailsWithOneLineAndLeavesNoPartialFile)
+{
+    const std::string input = Write("photo.pcd", mivo::testpack::MakePhotoPack({3, 0, 9}).bytes);
+    const std::string output = (m_dir / "out" / "t.png").string();
+    for (const bool madeBeforehand : {false, true}) {
+        SCOPED_TRACE(madeBeforehand ? "output made empty beforehand" : "no output beforehand");
+        if (madeBeforehand)
+            std::ofstream{output};
+        const ProcessResult run =
+            RunUnderFileSizeLimit(EntryCommand("768", input, output), 10 * 1024, m_dir / "err.txt");
+        EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal;
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.starts_with("mivo-thumbnailer: " + output + ": ")) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        if (madeBeforehand) {
+            EXPECT_EQ(OutEntries(), std::vector<std::string>{"t.png"});
+            EXPECT_EQ(fs::file_size(output), 0u) << "a half-written thumbnail";
+        } else {
+            EXPECT_EQ(OutEntries(), std::vector<std::string>{}) << "no thumbnail and no temporary file";
+        }
+        fs::remove(output);
     }
 }
 
