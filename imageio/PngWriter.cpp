@@ -325,14 +325,11 @@ private:
 
 bool PngEncoder::ReserveBuffers()
 {
-    try {
-        m_scratch.filtered.Grow(m_plan.pieceBytes);
-        m_packed.Grow(m_plan.slotBytes * static_cast<size_t>(m_plan.slotCount));
-    } catch (const std::bad_alloc&) {
-        m_problem = "out of memory";
-        return false;
-    }
-    return true;
+    if (m_scratch.filtered.Grow(m_plan.pieceBytes) &&
+        m_packed.Grow(m_plan.slotBytes * static_cast<size_t>(m_plan.slotCount)))
+        return true;
+    m_problem = "out of memory";
+    return false;
 }
 
 bool PngEncoder::WriteChunksBeforeImage()
@@ -360,12 +357,8 @@ bool PngEncoder::CompressAndWritePieces()
             try {
                 helpers.emplace_back([this] {
                     Scratch own;
-                    try {
-                        own.filtered.Grow(m_plan.pieceBytes);
-                    } catch (const std::bad_alloc&) {
-                        return; // the others do its share
-                    }
-                    Work(own);
+                    if (own.filtered.Grow(m_plan.pieceBytes))
+                        Work(own); // without it, the others do its share
                 });
             } catch (const std::system_error&) {
                 break; // fewer threads then
