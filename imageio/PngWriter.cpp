@@ -86,7 +86,7 @@ MIVO_VECTOR_CLONES void FilterBgr8(const uint8_t* p, int32_t width, uint8_t* o)
     }
 }
 
-void FilterBytes(const uint8_t* p, size_t n, size_t bpp, uint8_t* o)
+MIVO_VECTOR_CLONES void FilterBytes(const uint8_t* p, size_t n, size_t bpp, uint8_t* o)
 {
     o[0] = kFilterSub;
     ++o;
