@@ -25,9 +25,9 @@ namespace {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t kColourTypeRgb = 2;
 constexpr uint8_t kFilterSub = 1;
-// Filtered bytes per piece when several threads compress: a piece and its deflated form
-// stay in the core's own cache between filtering and compressing, and the picture needs
-// no buffer of its full size.
+// Filtered bytes per piece: a piece and its deflated form stay in the core's own cache
+// between filtering and compressing, the picture needs no buffer of its full size, and
+// threads can share the pieces.
 constexpr size_t kPieceBytes = size_t{1} << 20;
 // Pieces in flight per thread: pictures compress unevenly (sky against foliage), so a
 // thread may run ahead while an earlier piece is still being compressed.
@@ -227,10 +227,11 @@ bool ValidInput(const PngSource& source, const PngSettings& settings, std::strin
     return true;
 }
 
-// How a picture is cut for compression. With threads, pieces of whole rows, each
-// filtered and compressed on its own and written in order as soon as it and those
-// before it are done, from a few slots that are reused. Alone, one piece deflated whole:
-// the smallest file, and parts would save no time there.
+// How a picture is cut for compression: pieces of whole rows, each filtered and
+// compressed on its own and written in order as soon as it and those before it are done,
+// from a few slots that are reused. The cut follows the picture alone, so that the file
+// is the same byte for byte whatever the threads; they only decide who compresses which
+// piece, and a picture of one piece is deflated whole.
 struct PiecePlan {
     size_t filteredRow = 0; // a row behind its filter byte
     int32_t rowsPerPiece = 0;
@@ -248,8 +249,7 @@ PiecePlan PlanPieces(const PngSource& source, int threads)
     PiecePlan plan;
     plan.filteredRow = RowBytes(source) + 1;
     plan.rowsPerPiece = static_cast<int32_t>(
-        threads <= 1 ? source.height
-                     : std::clamp<size_t>(kPieceBytes / plan.filteredRow, 1, static_cast<size_t>(source.height)));
+        std::clamp<size_t>(kPieceBytes / plan.filteredRow, 1, static_cast<size_t>(source.height)));
     plan.count = (source.height + plan.rowsPerPiece - 1) / plan.rowsPerPiece;
     plan.threads = std::clamp<int32_t>(threads, 1, plan.count);
     plan.slotCount = plan.threads == 1 ? 1 : std::min(plan.count, plan.threads * kSlotsPerThread);

@@ -15,6 +15,8 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <sys/resource.h>
 #include <random>
@@ -160,6 +162,55 @@ INSTANTIATE_TEST_SUITE_P(
         const char* pixels = c.pixels == PngPixels::Bgr8 ? "Bgr8" : c.pixels == PngPixels::Rgb8 ? "Rgb8" : "Rgb16";
         return test::Words(pixels, c.width, "x", c.height, "Threads", c.threads, "Level", c.level,
                            c.made ? "Made" : "");
+    }));
+
+// The file follows the picture alone: the threads share the work, never the cut. From a
+// picture of one piece to one of many, more than the slots hold.
+struct SameBytesCase {
+    PngPixels pixels;
+    int32_t width, height;
+    bool made = false;
+};
+
+class PngSameBytes : public PngFolder, public ::testing::WithParamInterface<SameBytesCase> {
+protected:
+    std::vector<uint8_t> WriteBytes(const PngSource& source, int threads)
+    {
+        const std::string path = Path("threads.png");
+        FileError error;
+        auto out = OutputFile::Create(path, error, ExistingOutput::Replace);
+        EXPECT_TRUE(out) << error.Describe();
+        if (!out)
+            return {};
+        PngSettings settings;
+        settings.threads = threads;
+        std::string problem;
+        EXPECT_TRUE(WritePngImage(source, settings, *out, problem)) << problem;
+        EXPECT_TRUE(out->Commit(error)) << error.Describe();
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+TEST_P(PngSameBytes, WhateverTheThreads)
+{
+    const SameBytesCase c = GetParam();
+    const Picture p = MakePicture(c.pixels, c.width, c.height);
+    const PngSource source = c.made ? Made(p.source) : p.source;
+    const std::vector<uint8_t> alone = WriteBytes(source, 1);
+    ASSERT_FALSE(alone.empty());
+    for (int threads : {2, 3, 8})
+        EXPECT_TRUE(WriteBytes(source, threads) == alone) << threads << " threads";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnePieceToMany, PngSameBytes,
+    ::testing::Values(SameBytesCase{PngPixels::Bgr8, 7, 3}, SameBytesCase{PngPixels::Bgr8, 768, 512},
+                      SameBytesCase{PngPixels::Rgb8, 999, 700}, SameBytesCase{PngPixels::Rgb16, 600, 700},
+                      SameBytesCase{PngPixels::Bgr8, 1000, 3000}, SameBytesCase{PngPixels::Bgr8, 1000, 1500, true}),
+    test::NamedBy([](const SameBytesCase& c) {
+        const char* pixels = c.pixels == PngPixels::Bgr8 ? "Bgr8" : c.pixels == PngPixels::Rgb8 ? "Rgb8" : "Rgb16";
+        return test::Words(pixels, c.width, "x", c.height, c.made ? "Made" : "");
     }));
 
 // Rows that cannot be made fail the picture, alone or with threads still at work.
