@@ -57,7 +57,7 @@ DecodeStatus ReadRegion(PictureState& state, int32_t start, int32_t end, const P
     const int64_t length = file->Length();
     if (length >= 0 && end > length)
         return DecodeStatus::RegionPastEnd;
-    if (!GrowBufferKeeping(state.m_pFileBuf, state.m_nFileBufSize, end, state.m_nFileBufSize))
+    if (!GrowBuffer(state.m_pFileBuf, state.m_nFileBufSize, end, state.m_nFileBufSize))
         return DecodeStatus::OutOfMemory;
     if (file->Seek(start, SeekFrom::Start) != start)
         return DecodeStatus::RegionReadFailed;
@@ -169,7 +169,7 @@ DecodeStatus DecodeLevelOrThrow(PictureState& state, const PackOpener& reopen, D
 
     // The new bitmap buffer is allocated before the old one goes, so that a failure
     // leaves the previous picture.
-    if (!GrowBufferKeeping(state.m_pDib, state.m_nDibBufSize, dibSize, 0))
+    if (!GrowBuffer(state.m_pDib, state.m_nDibBufSize, dibSize))
         return DecodeStatus::OutOfMemory;
     if (!ConvertYccToDib(level.planes, level.size, level.orientation, width, height, state.m_pDib.get(),
                          state.m_nDibBufSize, kDibPixelOffset, stride)) {

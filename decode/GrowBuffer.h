@@ -1,5 +1,7 @@
-// The rule for every large buffer: it grows, to exactly the size needed, only when it is
-// too small, and is never zeroed. A failed allocation is a result, never an exception.
+// The rule for every large buffer, the decoder's here and the writers' BigBuffer: it
+// grows, to exactly the size needed, only when it is too small, and is never zeroed. A
+// failed allocation is a result, never an exception: the grow returns false and the
+// buffer is as it was before the call, its bytes and its capacity.
 #pragma once
 
 #include "FreshBuffers.h"
@@ -12,26 +14,10 @@
 
 namespace mivo {
 
-// The old contents are dropped before the larger buffer is allocated, to keep the peak
-// down. Returns false when the allocation fails; the buffer is then empty (capacity 0).
-[[nodiscard]] inline bool GrowBuffer(std::unique_ptr<uint8_t[]>& buffer, int32_t& capacity, int32_t size)
-{
-    if (buffer && capacity >= size)
-        return true;
-    buffer.reset();
-    capacity = 0;
-    buffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-    if (!buffer)
-        return false;
-    AdviseFreshBuffer(buffer.get(), static_cast<size_t>(size));
-    capacity = size;
-    return true;
-}
-
-// Grows like GrowBuffer, but the first `keep` bytes survive, and a failed allocation
-// leaves the old buffer as it was.
-[[nodiscard]] inline bool GrowBufferKeeping(std::unique_ptr<uint8_t[]>& buffer, int32_t& capacity, int32_t size,
-                                            int32_t keep)
+// The first `keep` bytes survive a grow; the rest of the old contents do not. The larger
+// buffer is allocated before the old one goes, so that a failure leaves it.
+[[nodiscard]] inline bool GrowBuffer(std::unique_ptr<uint8_t[]>& buffer, int32_t& capacity, int32_t size,
+                                     int32_t keep = 0)
 {
     if (buffer && capacity >= size)
         return true;

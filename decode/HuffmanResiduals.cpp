@@ -2,6 +2,7 @@
 // the data stream, each residual added with saturation.
 #include "HuffmanResiduals.h"
 
+#include "TargetClones.h"
 #include "YccPlanes.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MIVO_X86_VECTORS
 #include <immintrin.h>
 #endif
 
@@ -61,10 +62,10 @@ void AddResidualsPlain(uint8_t* samples, const int8_t* residuals, int32_t n)
         samples[i] = AddSaturated(samples[i], residuals[i]);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MIVO_X86_VECTORS
 // Saturating unsigned arithmetic does the clamping: add the positive residuals, subtract
 // the magnitudes of the negative ones (-128 becomes 128 as a byte, as it should).
-__attribute__((target("avx2"))) void AddResidualsAvx2(uint8_t* samples, const int8_t* residuals, int32_t n)
+MIVO_TARGET("avx2") void AddResidualsAvx2(uint8_t* samples, const int8_t* residuals, int32_t n)
 {
     const __m256i zero = _mm256_setzero_si256();
     int32_t i = 0;
@@ -98,7 +99,7 @@ void AddResidualsSse2(uint8_t* samples, const int8_t* residuals, int32_t n)
 using AddResidualsFn = void (*)(uint8_t*, const int8_t*, int32_t);
 AddResidualsFn ChooseAddResiduals()
 {
-    return __builtin_cpu_supports("avx2") ? AddResidualsAvx2 : AddResidualsSse2;
+    return MIVO_CPU_HAS("avx2") ? AddResidualsAvx2 : AddResidualsSse2;
 }
 
 void AddResiduals(uint8_t* samples, const int8_t* residuals, int32_t n)

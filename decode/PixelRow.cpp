@@ -4,11 +4,12 @@
 #include "PixelRow.h"
 
 #include "ColourTables.h"
+#include "TargetClones.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MIVO_X86_VECTORS
 #include <immintrin.h>
 #endif
 
@@ -83,24 +84,24 @@ void ConvertPixelRowPlain(const uint8_t* luma, const uint8_t* c1, const uint8_t*
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MIVO_X86_VECTORS
 
 // The same fixed-point forms on sixteen pixels at once: |t| shifted, the high half of
 // its product with k, the sign put back. Packing to bytes with unsigned saturation is
 // the clamp to 0..255.
 template <int Shift, uint16_t K>
-__attribute__((target("avx2"))) inline __m256i TermAvx2(__m256i t)
+MIVO_TARGET("avx2") inline __m256i TermAvx2(__m256i t)
 {
     const __m256i m = _mm256_mulhi_epu16(_mm256_slli_epi16(_mm256_abs_epi16(t), Shift), _mm256_set1_epi16(static_cast<int16_t>(K)));
     return _mm256_sign_epi16(m, t);
 }
 
-__attribute__((target("avx2"))) inline __m128i PackClamped(__m256i v)
+MIVO_TARGET("avx2") inline __m128i PackClamped(__m256i v)
 {
     return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
-__attribute__((target("avx2"))) void ConvertPixelRowAvx2(const uint8_t* luma, const uint8_t* c1, const uint8_t* c2,
+MIVO_TARGET("avx2") void ConvertPixelRowAvx2(const uint8_t* luma, const uint8_t* c1, const uint8_t* c2,
                                                          int32_t n, uint8_t* bgr)
 {
     // Byte shuffles that interleave sixteen blue, green and red bytes into 48 bytes of
@@ -147,7 +148,7 @@ __attribute__((target("avx2"))) void ConvertPixelRowAvx2(const uint8_t* luma, co
 using ConvertPixelRowFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, uint8_t*);
 ConvertPixelRowFn ChooseConvertPixelRow()
 {
-    return __builtin_cpu_supports("avx2") ? ConvertPixelRowAvx2 : ConvertPixelRowPlain;
+    return MIVO_CPU_HAS("avx2") ? ConvertPixelRowAvx2 : ConvertPixelRowPlain;
 }
 
 #endif
@@ -156,7 +157,7 @@ ConvertPixelRowFn ChooseConvertPixelRow()
 
 void ConvertPixelRow(const uint8_t* luma, const uint8_t* c1, const uint8_t* c2, int32_t n, uint8_t* bgr)
 {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MIVO_X86_VECTORS
     static const ConvertPixelRowFn convert = ChooseConvertPixelRow();
     convert(luma, c1, c2, n, bgr);
 #else

@@ -5,6 +5,7 @@
 // to the picture with streaming stores.
 #include "YccToRgb.h"
 
+#include "TargetClones.h"
 #include "YccPlanes.h"
 
 #include <algorithm>
@@ -14,21 +15,12 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define MIVO_FLOAT_AVX512 1
+#if MIVO_X86_VECTORS
 #include <immintrin.h>
 #endif
 
 namespace mivo {
 namespace {
-
-// Wider vector units make the rows several times faster; the loader picks the best
-// clone the processor has.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define MIVO_FLOAT_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define MIVO_FLOAT_CLONES
-#endif
 
 // Above the joint L = x^(20/9) with x = (|V'| + 0.099) / 1.099, taken as x^2 x^(2/9) and,
 // with x = m 2^e (m in [1, 2)), x^(2/9) = m^(2/9) 2^(2e/9). m^(2/9) is a degree-6
@@ -165,8 +157,8 @@ SegmentFit MakeSegmentFit(double scale)
 // The fit for the output scale of the mode, or null where the processor lacks AVX-512.
 const SegmentFit* SegmentsFor(double scale)
 {
-#ifdef MIVO_FLOAT_AVX512
-    static const bool wide = __builtin_cpu_supports("avx512f");
+#if MIVO_X86_VECTORS
+    static const bool wide = MIVO_CPU_HAS("avx512f");
     static const SegmentFit unit = MakeSegmentFit(1.0);
     static const SegmentFit half = MakeSegmentFit(65535.0 / 2.0);
     if (wide)
@@ -301,9 +293,9 @@ inline void CurveRows(float* __restrict v, int32_t n, Curve curve)
         v[i] = curve(v[i]);
 }
 
-#ifdef MIVO_FLOAT_AVX512
+#if MIVO_X86_VECTORS
 // LinearOf over n samples (a multiple of 16, v aligned to 64 bytes), with the segment fit.
-__attribute__((target("avx512f"))) void LinearRowsAvx512(float* v, int32_t n, const Params& p)
+MIVO_TARGET("avx512f") void LinearRowsAvx512(float* v, int32_t n, const Params& p)
 {
     const SegmentFit& f = *p.segments;
     const __m512 c0a = _mm512_load_ps(f.c[0]), c0b = _mm512_load_ps(f.c[0] + 16);
@@ -341,7 +333,7 @@ __attribute__((target("avx512f"))) void LinearRowsAvx512(float* v, int32_t n, co
 // The inverse transfer over n samples of the scratch rows.
 inline void LinearRows(float* __restrict v, int32_t n, const Params& p)
 {
-#ifdef MIVO_FLOAT_AVX512
+#if MIVO_X86_VECTORS
     if (p.segments) {
         LinearRowsAvx512(v, n, p);
         return;
@@ -360,7 +352,7 @@ inline void Interleave(const float* __restrict v, int32_t n, T* __restrict out, 
     }
 }
 
-MIVO_FLOAT_CLONES
+MIVO_WIDE_VECTOR_CLONES
 void LinearFloatChunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1, const uint16_t* __restrict b1,
                       const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, float* __restrict out, Planar& s)
 {
@@ -369,7 +361,7 @@ void LinearFloatChunk(const uint8_t* __restrict luma, const uint16_t* __restrict
     Interleave(s.v, n, out, [](float l) { return l; });
 }
 
-MIVO_FLOAT_CLONES
+MIVO_WIDE_VECTOR_CLONES
 void Linear16Chunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1, const uint16_t* __restrict b1,
                    const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, uint16_t* __restrict out, Planar& s)
 {
@@ -378,7 +370,7 @@ void Linear16Chunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1
     Interleave(s.v, n, out, [top = p.top](float l) { return static_cast<uint16_t>(Rounded(l, top)); });
 }
 
-MIVO_FLOAT_CLONES
+MIVO_WIDE_VECTOR_CLONES
 void Rolloff16Chunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1, const uint16_t* __restrict b1,
                     const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, uint16_t* __restrict out, Planar& s)
 {
@@ -387,7 +379,7 @@ void Rolloff16Chunk(const uint8_t* __restrict luma, const uint16_t* __restrict a
     Interleave(s.v, n, out, [](float r) { return static_cast<uint16_t>(static_cast<int32_t>(r)); });
 }
 
-MIVO_FLOAT_CLONES
+MIVO_WIDE_VECTOR_CLONES
 void Rolloff8Chunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1, const uint16_t* __restrict b1,
                    const uint16_t* __restrict a2, const uint16_t* __restrict b2, int32_t n, Params p, uint8_t* __restrict out, Planar& s)
 {
@@ -414,7 +406,7 @@ void StreamCopy(void* dst, const void* src, size_t bytes)
 {
     auto* d = static_cast<unsigned char*>(dst);
     const auto* s = static_cast<const unsigned char*>(src);
-#ifdef MIVO_FLOAT_AVX512
+#if MIVO_X86_VECTORS
     const size_t head = std::min(bytes, (16 - reinterpret_cast<uintptr_t>(d) % 16) % 16);
     std::memcpy(d, s, head);
     d += head;
@@ -429,14 +421,14 @@ void StreamCopy(void* dst, const void* src, size_t bytes)
 // Orders the streaming stores before whatever reads the picture next.
 void StreamDone()
 {
-#ifdef MIVO_FLOAT_AVX512
+#if MIVO_X86_VECTORS
     _mm_sfence();
 #endif
 }
 
 // Doubles one half-width chroma row into half codes: h[2k] = 2 c[k], h[2k+1] = c[k] +
 // c[k+1], the last repeating the last sample. Truncated: the mean rounded down first.
-MIVO_FLOAT_CLONES
+MIVO_WIDE_VECTOR_CLONES
 void HalfCodes(const uint8_t* __restrict c, int32_t half, bool truncated, uint16_t* __restrict h)
 {
     // Each pair is built as one 32-bit word, so that the loop vectorises without a

@@ -1,7 +1,6 @@
 // Anonymous mappings aligned to 2 MiB, so that every page of the buffer can be a huge one.
 #include "BigBuffer.h"
 
-#include <new>
 #include <sys/mman.h>
 
 namespace mivo {
@@ -38,18 +37,18 @@ void BigBuffer::Release()
     m_capacity = m_mapped = 0;
 }
 
-void BigBuffer::Grow(size_t size)
+bool BigBuffer::Grow(size_t size)
 {
     if (m_data && m_capacity >= size)
-        return;
-    Release();
+        return true;
     if (size == 0)
         size = 1;
     // Map one huge page more than needed and trim both ends to the alignment.
     const size_t length = RoundUp(size, kHugePage);
     void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
-        throw std::bad_alloc();
+        return false;
+    Release();
     const auto begin = reinterpret_cast<uintptr_t>(raw);
     const uintptr_t aligned = RoundUp(begin, kHugePage);
     if (aligned > begin)
@@ -62,6 +61,7 @@ void BigBuffer::Grow(size_t size)
     m_mapped = length;
     m_capacity = length;
     AdviseHugePages(m_data, length);
+    return true;
 }
 
 } // namespace mivo

@@ -1,5 +1,7 @@
 // A grow-only buffer for pictures and their compressed forms, on transparent huge pages
-// where the system offers them: one fault then maps 2 MiB instead of 4 KiB.
+// where the system offers them: one fault then maps 2 MiB instead of 4 KiB. It keeps the
+// decoder's rule for large buffers (GrowBuffer.h): a failed allocation is a result, and
+// leaves the buffer as it was.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +16,9 @@ public:
     BigBuffer(const BigBuffer&) = delete;
     BigBuffer& operator=(const BigBuffer&) = delete;
 
-    // Makes room for size bytes when there is less; the old contents are not kept.
-    // Throws std::bad_alloc.
-    void Grow(size_t size);
+    // Makes room for size bytes when there is less; the old contents are not kept. False
+    // when the memory cannot be had; the old buffer is then still there.
+    [[nodiscard]] bool Grow(size_t size);
     uint8_t* Data() const { return m_data; }
     size_t Capacity() const { return m_capacity; }
 

@@ -25,9 +25,9 @@ namespace {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t kColourTypeRgb = 2;
 constexpr uint8_t kFilterSub = 1;
-// Filtered bytes per piece when several threads compress: a piece and its deflated form
-// stay in the core's own cache between filtering and compressing, and the picture needs
-// no buffer of its full size.
+// Filtered bytes per piece: a piece and its deflated form stay in the core's own cache
+// between filtering and compressing, the picture needs no buffer of its full size, and
+// threads can share the pieces.
 constexpr size_t kPieceBytes = size_t{1} << 20;
 // Pieces in flight per thread: pictures compress unevenly (sky against foliage), so a
 // thread may run ahead while an earlier piece is still being compressed.
@@ -86,7 +86,7 @@ MIVO_VECTOR_CLONES void FilterBgr8(const uint8_t* p, int32_t width, uint8_t* o)
     }
 }
 
-void FilterBytes(const uint8_t* p, size_t n, size_t bpp, uint8_t* o)
+MIVO_VECTOR_CLONES void FilterBytes(const uint8_t* p, size_t n, size_t bpp, uint8_t* o)
 {
     o[0] = kFilterSub;
     ++o;
@@ -227,10 +227,11 @@ bool ValidInput(const PngSource& source, const PngSettings& settings, std::strin
     return true;
 }
 
-// How a picture is cut for compression. With threads, pieces of whole rows, each
-// filtered and compressed on its own and written in order as soon as it and those
-// before it are done, from a few slots that are reused. Alone, one piece deflated whole:
-// the smallest file, and parts would save no time there.
+// How a picture is cut for compression: pieces of whole rows, each filtered and
+// compressed on its own and written in order as soon as it and those before it are done,
+// from a few slots that are reused. The cut follows the picture alone, so that the file
+// is the same byte for byte whatever the threads; they only decide who compresses which
+// piece, and a picture of one piece is deflated whole.
 struct PiecePlan {
     size_t filteredRow = 0; // a row behind its filter byte
     int32_t rowsPerPiece = 0;
@@ -248,8 +249,7 @@ PiecePlan PlanPieces(const PngSource& source, int threads)
     PiecePlan plan;
     plan.filteredRow = RowBytes(source) + 1;
     plan.rowsPerPiece = static_cast<int32_t>(
-        threads <= 1 ? source.height
-                     : std::clamp<size_t>(kPieceBytes / plan.filteredRow, 1, static_cast<size_t>(source.height)));
+        std::clamp<size_t>(kPieceBytes / plan.filteredRow, 1, static_cast<size_t>(source.height)));
     plan.count = (source.height + plan.rowsPerPiece - 1) / plan.rowsPerPiece;
     plan.threads = std::clamp<int32_t>(threads, 1, plan.count);
     plan.slotCount = plan.threads == 1 ? 1 : std::min(plan.count, plan.threads * kSlotsPerThread);
@@ -325,14 +325,11 @@ private:
 
 bool PngEncoder::ReserveBuffers()
 {
-    try {
-        m_scratch.filtered.Grow(m_plan.pieceBytes);
-        m_packed.Grow(m_plan.slotBytes * static_cast<size_t>(m_plan.slotCount));
-    } catch (const std::bad_alloc&) {
-        m_problem = "out of memory";
-        return false;
-    }
-    return true;
+    if (m_scratch.filtered.Grow(m_plan.pieceBytes) &&
+        m_packed.Grow(m_plan.slotBytes * static_cast<size_t>(m_plan.slotCount)))
+        return true;
+    m_problem = "out of memory";
+    return false;
 }
 
 bool PngEncoder::WriteChunksBeforeImage()
@@ -360,12 +357,8 @@ bool PngEncoder::CompressAndWritePieces()
             try {
                 helpers.emplace_back([this] {
                     Scratch own;
-                    try {
-                        own.filtered.Grow(m_plan.pieceBytes);
-                    } catch (const std::bad_alloc&) {
-                        return; // the others do its share
-                    }
-                    Work(own);
+                    if (own.filtered.Grow(m_plan.pieceBytes))
+                        Work(own); // without it, the others do its share
                 });
             } catch (const std::system_error&) {
                 break; // fewer threads then

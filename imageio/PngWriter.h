@@ -1,5 +1,6 @@
 // Our own PNG container on libdeflate: 8- or 16-bit RGB, ancillary chunks before the
-// image data, and the compression of one picture split across threads when asked.
+// image data, and the compression of one picture shared by threads when asked, with the
+// same file whatever their number.
 #pragma once
 
 #include "OutputFile.h"
@@ -47,7 +48,7 @@ inline constexpr int kPngDefaultLevel = 1; // libdeflate's fastest
 struct PngSettings {
     std::vector<PngChunk> chunks;
     int level = kPngDefaultLevel; // libdeflate level 0..12
-    int threads = 1;              // compression threads for this one picture
+    int threads = 1;              // compression threads for this one picture (the file stays the same)
 };
 
 // Writes the whole file into out. False when the source or a chunk is malformed, memory

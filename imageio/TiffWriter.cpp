@@ -143,6 +143,15 @@ bool DeflatePays(const PictureRows& picture, int32_t rowsPerStrip, std::vector<u
     return out < kWorthwhileRatio * in;
 }
 
+// Baseline TIFF requires a resolution. A pack records none, so the customary 72 dots
+// per inch of a picture meant for the screen, until a better value is known.
+bool SetResolution(TIFF* tif)
+{
+    constexpr double kDotsPerInch = 72.0; // libtiff takes the rationals as doubles
+    return TIFFSetField(tif, TIFFTAG_XRESOLUTION, kDotsPerInch) &&
+           TIFFSetField(tif, TIFFTAG_YRESOLUTION, kDotsPerInch) && TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+}
+
 bool SetFields(TIFF* tif, const PictureRows& picture, ColourTag tag, uint32_t rowsPerStrip, bool deflate)
 {
     const bool isFloat = picture.depth == SampleDepth::Float;
@@ -155,7 +164,7 @@ bool SetFields(TIFF* tif, const PictureRows& picture, ColourTag tag, uint32_t ro
               TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
               TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
               TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-              TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+              TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip) && SetResolution(tif);
     if (ok && deflate)
         ok = TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
              TIFFSetField(tif, TIFFTAG_PREDICTOR, isFloat ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL) &&

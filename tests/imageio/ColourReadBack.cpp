@@ -36,6 +36,7 @@ TaggedImage ReadTaggedTiff(const std::string& path)
     EXPECT_EQ(samples, 3);
     EXPECT_EQ(photometric, PHOTOMETRIC_RGB);
     EXPECT_EQ(planar, PLANARCONFIG_CONTIG);
+    ExpectTiffResolution(tif.get());
     uint32_t iccSize = 0;
     void* icc = nullptr;
     if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)

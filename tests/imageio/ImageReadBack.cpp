@@ -155,6 +155,18 @@ PngContents ReadPngContents(const std::string& path)
     return c;
 }
 
+void ExpectTiffResolution(TIFF* tif)
+{
+    float x = 0, y = 0;
+    uint16_t unit = 0;
+    EXPECT_EQ(TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x), 1);
+    EXPECT_EQ(TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y), 1);
+    EXPECT_EQ(TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit), 1) << "a default of inches is not enough";
+    EXPECT_EQ(x, 72.0f);
+    EXPECT_EQ(y, 72.0f);
+    EXPECT_EQ(unit, RESUNIT_INCH);
+}
+
 RgbImage ReadTiff(const std::string& path)
 {
     RgbImage image;
@@ -179,6 +191,7 @@ RgbImage ReadTiff(const std::string& path)
     EXPECT_EQ(planar, PLANARCONFIG_CONTIG);
     EXPECT_EQ(orientation, ORIENTATION_TOPLEFT);
     EXPECT_NE(compression, COMPRESSION_JPEG) << "must be lossless";
+    ExpectTiffResolution(tif.get());
     image.width = static_cast<int32_t>(w);
     image.height = static_cast<int32_t>(h);
     image.rgb.resize(static_cast<size_t>(w) * h * 3);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+struct tiff; // libtiff's TIFF
+
 namespace mivo::test {
 
 // Top row first, red, green, blue.
@@ -26,6 +28,9 @@ RgbImage DisplayedPicture(const std::vector<uint8_t>& dib);
 RgbImage ReadPng(const std::string& path);
 RgbImage ReadTiff(const std::string& path);
 RgbImage ReadJpeg(const std::string& path);
+
+// The resolution that baseline TIFF requires is there: 72 dpi across and down, in inches.
+void ExpectTiffResolution(tiff* tif);
 
 // A PNG file as libpng reads it, with nothing converted: the samples as stored (16-bit
 // ones big-endian), top row first, and the colour and text chunks found. Any warning

@@ -1,5 +1,6 @@
 // Each writer carries the bitmap's pixels in the displayed orientation, whatever the row
 // padding; and an output replaces an older file only when it is complete.
+#include "BigBuffer.h"
 #include "CaseNames.h"
 #include "DibImage.h"
 #include "ImageFormat.h"
@@ -241,6 +242,20 @@ TEST_F(OutputFileTest, StaleTemporariesGoOthersStay)
                                      userFile, "kept.png"};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(Entries(), want);
+}
+
+// A size no system maps fails as a result, and the buffer is still there to be used.
+TEST(BigBufferTest, AFailedGrowLeavesTheBufferAsItWas)
+{
+    BigBuffer buffer;
+    ASSERT_TRUE(buffer.Grow(5000));
+    uint8_t* const data = buffer.Data();
+    const size_t capacity = buffer.Capacity();
+    std::fill(data, data + 5000, uint8_t{0x5A});
+    EXPECT_FALSE(buffer.Grow(size_t{1} << 60));
+    EXPECT_EQ(buffer.Data(), data);
+    EXPECT_EQ(buffer.Capacity(), capacity);
+    EXPECT_TRUE(std::all_of(data, data + 5000, [](uint8_t b) { return b == 0x5A; }));
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <sys/resource.h>
 #include <random>
@@ -160,6 +162,55 @@ INSTANTIATE_TEST_SUITE_P(
         const char* pixels = c.pixels == PngPixels::Bgr8 ? "Bgr8" : c.pixels == PngPixels::Rgb8 ? "Rgb8" : "Rgb16";
         return test::Words(pixels, c.width, "x", c.height, "Threads", c.threads, "Level", c.level,
                            c.made ? "Made" : "");
+    }));
+
+// The file follows the picture alone: the threads share the work, never the cut. From a
+// picture of one piece to one of many, more than the slots hold.
+struct SameBytesCase {
+    PngPixels pixels;
+    int32_t width, height;
+    bool made = false;
+};
+
+class PngSameBytes : public PngFolder, public ::testing::WithParamInterface<SameBytesCase> {
+protected:
+    std::vector<uint8_t> WriteBytes(const PngSource& source, int threads)
+    {
+        const std::string path = Path("threads.png");
+        FileError error;
+        auto out = OutputFile::Create(path, error, ExistingOutput::Replace);
+        EXPECT_TRUE(out) << error.Describe();
+        if (!out)
+            return {};
+        PngSettings settings;
+        settings.threads = threads;
+        std::string problem;
+        EXPECT_TRUE(WritePngImage(source, settings, *out, problem)) << problem;
+        EXPECT_TRUE(out->Commit(error)) << error.Describe();
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+TEST_P(PngSameBytes, WhateverTheThreads)
+{
+    const SameBytesCase c = GetParam();
+    const Picture p = MakePicture(c.pixels, c.width, c.height);
+    const PngSource source = c.made ? Made(p.source) : p.source;
+    const std::vector<uint8_t> alone = WriteBytes(source, 1);
+    ASSERT_FALSE(alone.empty());
+    for (int threads : {2, 3, 8})
+        EXPECT_TRUE(WriteBytes(source, threads) == alone) << threads << " threads";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnePieceToMany, PngSameBytes,
+    ::testing::Values(SameBytesCase{PngPixels::Bgr8, 7, 3}, SameBytesCase{PngPixels::Bgr8, 768, 512},
+                      SameBytesCase{PngPixels::Rgb8, 999, 700}, SameBytesCase{PngPixels::Rgb16, 600, 700},
+                      SameBytesCase{PngPixels::Bgr8, 1000, 3000}, SameBytesCase{PngPixels::Bgr8, 1000, 1500, true}),
+    test::NamedBy([](const SameBytesCase& c) {
+        const char* pixels = c.pixels == PngPixels::Bgr8 ? "Bgr8" : c.pixels == PngPixels::Rgb8 ? "Rgb8" : "Rgb16";
+        return test::Words(pixels, c.width, "x", c.height, c.made ? "Made" : "");
     }));
 
 // Rows that cannot be made fail the picture, alone or with threads still at work.
@@ -359,6 +410,99 @@ TEST(DeflateSplice, FreshStreamsOpenAsWalkedOnesDo)
     }
     EXPECT_GE(endBits.size(), 2u) << "both ways of reaching the byte boundary";
 }
+
+// Deflate's bit order: fields lowest bit first, Huffman codes highest bit first.
+class BitWriter {
+public:
+    void Bits(uint32_t value, int count)
+    {
+        for (int b = 0; b < count; ++b, ++m_bits) {
+            if (m_bits % 8 == 0)
+                bytes.push_back(0);
+            bytes.back() |= static_cast<uint8_t>(((value >> b) & 1u) << (m_bits % 8));
+        }
+    }
+    void Code(uint32_t code, int length)
+    {
+        for (int b = length - 1; b >= 0; --b)
+            Bits((code >> b) & 1u, 1);
+    }
+    std::vector<uint8_t> bytes;
+
+private:
+    size_t m_bits = 0;
+};
+
+// One final dynamic block whose end-of-block code is the single bit 0, so that the
+// padding after it looks like more ends: the last bits fit at several positions.
+struct AmbiguousEnd {
+    const char* name;
+    int codeLengthCodes;  // 18 or 19: moves the end by three bits
+    const char* literals; // 'A' (code 10) and 'B' (code 11)
+};
+
+std::vector<uint8_t> AmbiguousEndStream(const AmbiguousEnd& c)
+{
+    BitWriter w;
+    w.Bits(1, 1); // final
+    w.Bits(2, 2); // dynamic codes
+    w.Bits(0, 5); // 257 literal and length codes
+    w.Bits(0, 5); // 1 distance code
+    w.Bits(static_cast<uint32_t>(c.codeLengthCodes - 4), 4);
+    // The code length code: 18 (runs of zeros) in one bit, lengths 1 and 2 in two.
+    constexpr int kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    for (int i = 0; i < c.codeLengthCodes; ++i)
+        w.Bits(kOrder[i] == 18 ? 1 : kOrder[i] == 1 || kOrder[i] == 2 ? 2 : 0, 3);
+    const auto zeros = [&w](uint32_t run) {
+        w.Code(0, 1);
+        w.Bits(run - 11, 7);
+    };
+    const auto length = [&w](uint32_t bits) { w.Code(bits == 1 ? 2 : 3, 2); };
+    zeros(65);  // literals 0..64
+    length(2);  // 'A'
+    length(2);  // 'B'
+    zeros(138); // 67..204
+    zeros(51);  // ..255
+    length(1);  // end of block: code 0
+    length(1);  // the one distance code
+    for (const char* l = c.literals; *l; ++l)
+        w.Code(*l == 'A' ? 2 : 3, 2);
+    w.Code(0, 1);
+    return w.bytes;
+}
+
+class DeflateSpliceAmbiguousEnd : public ::testing::TestWithParam<AmbiguousEnd> {};
+
+// The quick path must not guess between the fitting positions: it leaves the stream to
+// the walk, and the stream opened joins the next one.
+TEST_P(DeflateSpliceAmbiguousEnd, IsWalkedAndJoinsRight)
+{
+    const std::vector<uint8_t> stream = AmbiguousEndStream(GetParam());
+    std::vector<uint8_t> walked = stream, fresh = stream;
+    walked.resize(stream.size() + kDeflateSpliceExtra);
+    fresh.resize(stream.size() + kDeflateSpliceExtra);
+    const size_t w = OpenDeflateStreamEnd(walked.data(), stream.size());
+    ASSERT_NE(w, 0u);
+    ASSERT_EQ(OpenFreshDeflateStreamEnd(fresh.data(), stream.size()), w);
+    EXPECT_TRUE(std::equal(walked.begin(), walked.begin() + static_cast<ptrdiff_t>(w), fresh.begin()));
+
+    const std::string next = "and the next part";
+    std::vector<uint8_t> joined(fresh.begin(), fresh.begin() + static_cast<ptrdiff_t>(w));
+    const std::vector<uint8_t> tail = Deflate(reinterpret_cast<const uint8_t*>(next.data()), next.size(), 1);
+    joined.insert(joined.end(), tail.begin(), tail.end());
+    const std::string literals = GetParam().literals;
+    const std::string want = literals + next;
+    EXPECT_TRUE(Inflate(joined, want.size()) == std::vector<uint8_t>(want.begin(), want.end()));
+}
+
+// One bit of padding: two positions fit. Six: seven fit, and ending the block at the last
+// bit breaks the joined stream. Two after an 'A', whose code ends in a 0 bit: four fit,
+// and ending it at the earliest breaks it.
+INSTANTIATE_TEST_SUITE_P(TwoOrMorePositionsFit, DeflateSpliceAmbiguousEnd,
+                         ::testing::Values(AmbiguousEnd{"OnePaddingBit", 19, "AB"},
+                                           AmbiguousEnd{"SixPaddingBits", 18, "B"},
+                                           AmbiguousEnd{"TwoPaddingBitsAfterA", 18, "BBA"}),
+                         test::NamedBy([](const AmbiguousEnd& c) { return std::string(c.name); }));
 
 TEST(DeflateSplice, LeavesWhatIsNotOneStreamAlone)
 {
