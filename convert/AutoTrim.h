@@ -6,6 +6,12 @@
 
 namespace mivo {
 
+// The trim levels a user may choose (the dialog and mivo-convert both refuse others), and
+// the one a run takes unless told otherwise.
+inline constexpr int32_t kMinTrimLevel = 0;
+inline constexpr int32_t kMaxTrimLevel = 32;
+inline constexpr int32_t kDefaultTrimLevel = 8;
+
 // Background is near-white (all three components 192 or more) or near-black (the bitwise
 // OR of the components is trimLevel or less); every other pixel is content.
 constexpr bool IsContentPixel(uint8_t blue, uint8_t green, uint8_t red, int32_t trimLevel)

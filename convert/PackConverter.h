@@ -2,6 +2,7 @@
 // so its pack and picture buffers are reused from pack to pack.
 #pragma once
 
+#include "AutoTrim.h"
 #include "ColourOutput.h"
 #include "DecodeDriver.h"
 #include "ImageFormat.h"
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace mivo {
-
-inline constexpr int32_t kDefaultTrimLevel = 8;
 
 struct ConvertSettings {
     LevelRequest level;
