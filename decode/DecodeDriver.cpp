@@ -1,4 +1,4 @@
-// The decode driver.
+// Builds a level's picture from the pack: residual region, doubling, residuals, conversion.
 #include "DecodeDriver.h"
 
 #include "DibImage.h"

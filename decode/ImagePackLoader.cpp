@@ -1,4 +1,4 @@
-// The image pack loader.
+// The loader: file length and signature checks, the starting level, the front part read.
 #include "ImagePackLoader.h"
 
 #include "GrowBuffer.h"
