@@ -15,7 +15,7 @@ namespace {
 constexpr int32_t kBytesPerPixel = 3;
 
 struct Picture {
-    uint8_t* rows; // pixel rows, from the header's pixel offset on
+    uint8_t* rows; // pixel rows, from byte 54 on
     int32_t width;
     int32_t height;
     int32_t stride;
@@ -77,7 +77,7 @@ std::optional<Content> FindContent(const Picture& pic)
 
 std::optional<TrimRect> FindTrimRect(const uint8_t* dib, int32_t dibSize, int32_t trimLevel)
 {
-    const std::optional<DibView> view = DibView::Of(dib, dibSize);
+    const std::optional<DibView> view = DibView::RowsAfterHeaders(dib, dibSize);
     if (!view)
         return std::nullopt;
     // Only read: the search never writes through the picture's rows.
@@ -91,7 +91,7 @@ std::optional<TrimRect> FindTrimRect(const uint8_t* dib, int32_t dibSize, int32_
 
 int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
 {
-    const std::optional<DibView> view = DibView::Of(dib, dibSize);
+    const std::optional<DibView> view = DibView::RowsAfterHeaders(dib, dibSize);
     if (!view)
         return 0;
     const int32_t W = view->width;
