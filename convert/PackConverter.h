@@ -82,7 +82,8 @@ class PackConverter {
 public:
     // Reads the pack once (its front part, then the residual regions the level needs),
     // decodes it, trims it if asked and writes outputPath, replacing any file of that
-    // name only when the new one is complete.
+    // name only when the new one is complete. Every failure is a result, running out of
+    // memory included: no exception leaves it.
     [[nodiscard]] ConvertResult Convert(const std::string& packPath, const std::string& outputPath,
                                         const ConvertSettings& settings);
     // The same for a pack opened elsewhere, such as a file inside a disc image.
