@@ -5,6 +5,7 @@
 #include "DibImage.h"
 #include "DibView.h"
 
+#include <cassert>
 #include <cstring>
 #include <optional>
 
@@ -109,6 +110,10 @@ int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
     const int32_t newHeight = last - first + 1;
     const int32_t newStride = DibStride(newWidth);
     const int32_t rowBytes = kBytesPerPixel * newWidth;
+    // The kept rectangle lies inside the picture, and the cropped rows take no more room
+    // than the rows they come from.
+    assert(0 <= left && left <= right && right < W && 0 <= first && first <= last && last < H);
+    assert(static_cast<int64_t>(newStride) * newHeight <= static_cast<int64_t>(pic.stride) * H);
     // Ascending order: a row's new place never starts after its old one, so no row is
     // overwritten before it has moved; memmove copes with a row overlapping itself.
     for (int32_t r = 0; r < newHeight; ++r)

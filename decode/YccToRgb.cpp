@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -419,6 +420,9 @@ private:
     template <typename T, typename Fill>
     void Chunk(Place place, int32_t n, Fill fill)
     {
+        // The chunk's first and last pixel lie inside the picture.
+        assert(n > 0 && n <= kChunk && place.index >= 0 && place.index + (n - 1) * place.step >= 0);
+        assert(place.index + (n - 1) * place.step + 3 <= 3 * static_cast<ptrdiff_t>(m_sw) * m_sh);
         T* dst = static_cast<T*>(m_out) + place.index;
         T* scratch = reinterpret_cast<T*>(m_scratch);
         fill(scratch);
