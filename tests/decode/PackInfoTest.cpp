@@ -7,6 +7,7 @@
 #include "PackInfo.h"
 #include "PackWriter.h"
 #include "ProcessRun.h"
+#include "Utf8Check.h"
 
 #include <gtest/gtest.h>
 
@@ -92,30 +93,6 @@ std::optional<std::string> ValueOf(const PackInfo& i, InfoField f)
     case InfoField::SceneBalanceCommand: return number(i.sceneBalanceCommand);
     }
     return std::nullopt;
-}
-
-// Well-formed UTF-8 (shortest forms, no surrogates) without C0 or C1 control characters.
-bool IsValidUtf8WithoutControls(std::string_view s)
-{
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<uint8_t>(s[i]);
-        const int more = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-        if (more < 0 || s.size() - i <= static_cast<size_t>(more))
-            return false;
-        uint32_t cp = more == 0 ? b : b & (0x3Fu >> more);
-        for (int k = 1; k <= more; ++k) {
-            const auto c = static_cast<uint8_t>(s[i + static_cast<size_t>(k)]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = cp << 6 | (c & 0x3F);
-        }
-        static constexpr uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kLeast[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp < 0x20 ||
-            (cp >= 0x7F && cp < 0xA0))
-            return false;
-        i += static_cast<size_t>(more) + 1;
-    }
-    return true;
 }
 
 // One field's bytes at their offset in a blank block: what it reads as (nullopt: absent)
@@ -254,7 +231,7 @@ TEST_P(CharacterSets, GiveUtf8WithoutControls)
     const PackInfo info = Front().Put(kCharacterSetAt, {c.characterSet}).Put(kFilmAt, c.raw).Read();
     ASSERT_TRUE(info.film);
     EXPECT_EQ(*info.film, c.text);
-    EXPECT_TRUE(IsValidUtf8WithoutControls(*info.film));
+    EXPECT_TRUE(test::IsCleanUtf8(*info.film));
     EXPECT_EQ(info.Flagged(InfoField::Film), c.altered);
 }
 
@@ -295,7 +272,7 @@ TEST_P(HostileTexts, ComeOutCleanOrAbsent)
     const PackInfo info = Front().Put(kCharacterSetAt, {c.characterSet}).Put(kPhotofinisherAt, c.raw).Read();
     EXPECT_EQ(info.photofinisher, c.text);
     if (info.photofinisher) {
-        EXPECT_TRUE(IsValidUtf8WithoutControls(*info.photofinisher));
+        EXPECT_TRUE(test::IsCleanUtf8(*info.photofinisher));
     }
     EXPECT_EQ(info.Flagged(InfoField::Photofinisher), c.flagged);
     EXPECT_FALSE(info.scannerVendor);
@@ -341,7 +318,7 @@ TEST(PackInfo, BlockOfAnyByteGivesCleanTexts)
             const PackInfo info = front.Read();
             for (int f = 0; f < kInfoFieldCount; ++f)
                 if (const std::optional<std::string> v = ValueOf(info, static_cast<InfoField>(f))) {
-                    EXPECT_TRUE(IsValidUtf8WithoutControls(*v)) << InfoFieldName(static_cast<InfoField>(f));
+                    EXPECT_TRUE(test::IsCleanUtf8(*v)) << InfoFieldName(static_cast<InfoField>(f));
                 }
         }
     }
