@@ -16,7 +16,7 @@ struct DibView {
 
     // Null when the header is not a 24-bit one, its rows start inside the headers, it
     // describes more rows than size holds, or a picture of no pixels.
-    static std::optional<DibView> Of(const uint8_t* bytes, int32_t size);
+    [[nodiscard]] static std::optional<DibView> Of(const uint8_t* bytes, int32_t size);
 
     // The same, but with the rows taken to start right after the headers (byte 54)
     // whatever the header's pixel-offset field holds: the trim's rule.
