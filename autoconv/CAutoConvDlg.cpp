@@ -2,6 +2,7 @@
 // Auto Conversion dialog.
 #include "CAutoConvDlg.h"
 
+#include "AutoTrim.h"
 #include "DataExchange.h"
 
 #include <QApplication>
@@ -24,9 +25,6 @@ namespace mivo {
 
 namespace {
 
-constexpr int kInitialTrimLevel = 8;
-constexpr int kMinTrimLevel = 0;
-constexpr int kMaxTrimLevel = 32;
 constexpr int kCountTextLimit = 64;
 constexpr int kInputTextLimit = 260;
 // Dest takes a path of any length the system accepts.
@@ -371,7 +369,7 @@ void CAutoConvDlg::showEvent(QShowEvent* event)
 bool CAutoConvDlg::OnInitDialog()
 {
     (void)UpdateData(false);
-    m_nTrimLevel = kInitialTrimLevel;
+    m_nTrimLevel = kDefaultTrimLevel;
     (void)UpdateData(false);
     FillFolderTree(m_wndSourceTree);
     FillFolderTree(m_wndDestTree);

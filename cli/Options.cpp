@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kMinQuality = 1;
 constexpr int kMaxQuality = 100;
-constexpr int kMinTrimLevel = 0;
-constexpr int kMaxTrimLevel = 32;
 
 enum LongOnly : int { kOptInfo = 256, kOptQuiet, kOptVersion, kOptTrim, kOptOverwrite, kOptSkipExisting, kOptFallback };
 

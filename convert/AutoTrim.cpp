@@ -5,6 +5,7 @@
 #include "DibImage.h"
 #include "DibView.h"
 
+#include <cassert>
 #include <cstring>
 #include <optional>
 
@@ -15,7 +16,7 @@ namespace {
 constexpr int32_t kBytesPerPixel = 3;
 
 struct Picture {
-    uint8_t* rows; // pixel rows, from the header's pixel offset on
+    uint8_t* rows; // pixel rows, from byte 54 on
     int32_t width;
     int32_t height;
     int32_t stride;
@@ -77,7 +78,7 @@ std::optional<Content> FindContent(const Picture& pic)
 
 std::optional<TrimRect> FindTrimRect(const uint8_t* dib, int32_t dibSize, int32_t trimLevel)
 {
-    const std::optional<DibView> view = DibView::Of(dib, dibSize);
+    const std::optional<DibView> view = DibView::RowsAfterHeaders(dib, dibSize);
     if (!view)
         return std::nullopt;
     // Only read: the search never writes through the picture's rows.
@@ -91,7 +92,7 @@ std::optional<TrimRect> FindTrimRect(const uint8_t* dib, int32_t dibSize, int32_
 
 int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
 {
-    const std::optional<DibView> view = DibView::Of(dib, dibSize);
+    const std::optional<DibView> view = DibView::RowsAfterHeaders(dib, dibSize);
     if (!view)
         return 0;
     const int32_t W = view->width;
@@ -109,6 +110,10 @@ int AutoTrim(uint8_t* dib, int32_t& dibSize, int32_t trimLevel)
     const int32_t newHeight = last - first + 1;
     const int32_t newStride = DibStride(newWidth);
     const int32_t rowBytes = kBytesPerPixel * newWidth;
+    // The kept rectangle lies inside the picture, and the cropped rows take no more room
+    // than the rows they come from.
+    assert(0 <= left && left <= right && right < W && 0 <= first && first <= last && last < H);
+    assert(static_cast<int64_t>(newStride) * newHeight <= static_cast<int64_t>(pic.stride) * H);
     // Ascending order: a row's new place never starts after its old one, so no row is
     // overwritten before it has moved; memmove copes with a row overlapping itself.
     for (int32_t r = 0; r < newHeight; ++r)

@@ -21,7 +21,7 @@ struct LevelRequest {
 
 // "1".."5", a level name ("base/16", "Base/4", "BASE", "4base", "16Base"; any letter
 // case), "max" or "stored".
-std::optional<LevelRequest> ParseLevelRequest(std::string_view text);
+[[nodiscard]] std::optional<LevelRequest> ParseLevelRequest(std::string_view text);
 
 // The level a pack whose highest level is maxLevel converts at.
 ResolutionLevel ChooseLevel(const LevelRequest& request, ResolutionLevel maxLevel);

@@ -3,12 +3,15 @@
 
 #include "PackLayout.h"
 
+#include <cassert>
 #include <memory>
 
 namespace mivo {
 
 PackContents ReadPackContents(const PackLoaderState& state, int64_t fileLength)
 {
+    // Every descriptor lies in the front that any successful load has read.
+    assert(state.m_pFileBuf && state.m_nFileBufSize >= DescriptorOffset(kLevel16Base) + kDescriptorSize);
     PackContents contents;
     contents.fileLength = fileLength;
     for (ResolutionLevel level = kLevelBase16; level <= state.m_nMaxLevel; ++level) {

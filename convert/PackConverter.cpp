@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 namespace mivo {
 
@@ -48,6 +49,13 @@ ConvertResult Failure(std::string error, int code = 0, std::string failedFile = 
     result.failedFile = std::move(failedFile);
     result.systemCause = std::move(systemCause);
     return result;
+}
+
+// The buffers of this pack could not be had; the next pack may fit. The output file, if
+// made, has gone with the unwinding, its temporary removed.
+ConvertResult OutOfMemoryFailure()
+{
+    return Failure("not enough memory to convert it");
 }
 
 ConvertResult WriteFailure(const std::string& outputPath, const FileError& fileError)
@@ -140,20 +148,28 @@ const uint8_t* PackConverter::ConvertColour(const LevelPlanes& planes, const Con
 ConvertResult PackConverter::Convert(const std::string& packPath, const std::string& outputPath,
                                      const ConvertSettings& settings)
 {
-    PackOpenError error;
-    std::unique_ptr<PackFile> file = OpenPack(packPath, m_state, NeededFileLength(settings.level), error);
-    if (!file)
-        return Failure(error.text, error.code, error.systemCause.empty() ? std::string() : packPath,
-                       error.systemCause);
-    return ConvertLoaded(*file, outputPath, settings);
+    try {
+        PackOpenError error;
+        std::unique_ptr<PackFile> file = OpenPack(packPath, m_state, NeededFileLength(settings.level), error);
+        if (!file)
+            return Failure(error.text, error.code, error.systemCause.empty() ? std::string() : packPath,
+                           error.systemCause);
+        return ConvertLoaded(*file, outputPath, settings);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemoryFailure();
+    }
 }
 
 ConvertResult PackConverter::Convert(PackFile& pack, const std::string& outputPath, const ConvertSettings& settings)
 {
-    PackOpenError error;
-    if (!LoadOpenPack(pack, m_state, NeededFileLength(settings.level), error))
-        return Failure(error.text, error.code);
-    return ConvertLoaded(pack, outputPath, settings);
+    try {
+        PackOpenError error;
+        if (!LoadOpenPack(pack, m_state, NeededFileLength(settings.level), error))
+            return Failure(error.text, error.code);
+        return ConvertLoaded(pack, outputPath, settings);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemoryFailure();
+    }
 }
 
 std::optional<ConvertResult> PackConverter::DecodeOrFallBack(const LevelDecode& decode,

@@ -2,6 +2,7 @@
 // so its pack and picture buffers are reused from pack to pack.
 #pragma once
 
+#include "AutoTrim.h"
 #include "ColourOutput.h"
 #include "DecodeDriver.h"
 #include "ImageFormat.h"
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace mivo {
-
-inline constexpr int32_t kDefaultTrimLevel = 8;
 
 struct ConvertSettings {
     LevelRequest level;
@@ -88,7 +87,8 @@ class PackConverter {
 public:
     // Reads the pack once (its front part, then the residual regions the level needs),
     // decodes it, trims it if asked and writes outputPath, replacing any file of that
-    // name only when the new one is complete.
+    // name only when the new one is complete. Every failure is a result, running out of
+    // memory included: no exception leaves it.
     [[nodiscard]] ConvertResult Convert(const std::string& packPath, const std::string& outputPath,
                                         const ConvertSettings& settings);
     // The same for a pack opened elsewhere, such as a file inside a disc image.

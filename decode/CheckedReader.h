@@ -11,14 +11,14 @@ public:
     ByteCursor(const uint8_t* begin, const uint8_t* end) : m_p(begin), m_end(end) {}
 
     int64_t Remaining() const { return m_end - m_p; }
-    bool Read(uint8_t& out)
+    [[nodiscard]] bool Read(uint8_t& out)
     {
         if (m_p >= m_end)
             return false;
         out = *m_p++;
         return true;
     }
-    bool ReadBe16(uint16_t& out)
+    [[nodiscard]] bool ReadBe16(uint16_t& out)
     {
         if (Remaining() < 2)
             return false;

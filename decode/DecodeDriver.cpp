@@ -1,4 +1,4 @@
-// The decode driver.
+// Builds a level's picture from the pack: residual region, doubling, residuals, conversion.
 #include "DecodeDriver.h"
 
 #include "DibImage.h"
@@ -10,6 +10,7 @@
 #include "YccToDib.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -59,6 +60,7 @@ DecodeStatus ReadRegion(PictureState& state, int32_t start, int32_t end, const P
         return DecodeStatus::RegionPastEnd;
     if (!GrowBuffer(state.m_pFileBuf, state.m_nFileBufSize, end, state.m_nFileBufSize))
         return DecodeStatus::OutOfMemory;
+    assert(state.m_nFileBufSize >= end);
     if (file->Seek(start, SeekFrom::Start) != start)
         return DecodeStatus::RegionReadFailed;
     if (file->Read(state.m_pFileBuf.get() + start, end - start) != end - start)
@@ -84,6 +86,7 @@ void ReleaseRegion(PictureState& state)
 
 LevelDescriptor DescriptorOf(const PictureState& state, ResolutionLevel level)
 {
+    assert(state.m_pFileBuf && state.m_nFileBufSize >= DescriptorOffset(level) + kDescriptorSize);
     return {state.m_pFileBuf.get() + DescriptorOffset(level)};
 }
 
@@ -114,6 +117,11 @@ DecodeStatus BuildHigherLevel(PictureState& state, ResolutionLevel level, const 
         planes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(planesSize));
         AdviseFreshBuffer(planes.get(), static_cast<size_t>(planesSize));
     }
+    // 4Base doubles the Base planes in the pack buffer, which every load of a pack that
+    // offers 4Base has filled; 16Base doubles the 4Base planes built above.
+    assert(level == kLevel16Base || state.m_nFileBufSize >= kBasePlanesOffset + LevelPlanesSize(kLevelBase));
+    assert(level == kLevel4Base || state.m_p4BasePlanes);
+    assert(region.end <= state.m_nFileBufSize);
     const uint8_t* source = level == kLevel4Base ? state.m_pFileBuf.get() + kBasePlanesOffset
                                                  : state.m_p4BasePlanes.get();
     if (!InterpolatePlanes(source, LevelPlanesSize(level - 1), planes.get(), planesSize, size.width, size.height))
@@ -135,6 +143,8 @@ DecodeStatus BuildPlanesOrThrow(PictureState& state, const PackOpener& reopen, D
 
     const uint8_t* planes = nullptr;
     if (level <= kLevelBase) {
+        // The load read the front of the pack up to the end of its highest stored level.
+        assert(state.m_nFileBufSize >= StoredPlanesOffset(level) + LevelPlanesSize(level));
         planes = state.m_pFileBuf.get() + StoredPlanesOffset(level);
     } else {
         const DecodeStatus built = BuildHigherLevel(state, level, reopen, reporter);

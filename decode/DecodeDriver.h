@@ -69,6 +69,6 @@ struct LevelPlanes {
 // are reported through `reporter` and still give Ok, with the planes as they stand, and
 // that level is not decoded again for this pack. ConversionSizesMismatch is the one
 // exception to the rule above: it leaves no picture.
-DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter);
+[[nodiscard]] DecodeStatus DecodeLevel(PictureState& state, const PackOpener& reopen, DecodeReporter& reporter);
 
 } // namespace mivo

@@ -1,3 +1,4 @@
+// Where the decoder announces its fresh large buffers: one hook, installed at start-up.
 #include "FreshBuffers.h"
 
 #include <atomic>

@@ -6,6 +6,7 @@
 #include "YccPlanes.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -204,6 +205,7 @@ void DecodeCodesFast(BitRegister& bits, const FrontTable& front, const HuffmanLo
     bool atSync = false;
     for (;;) {
         if (n > kRunCodes - kPerRefill) {
+            assert(pos + n <= end);
             AddResiduals(planes + pos, residuals, n);
             pos += n;
             n = 0;
@@ -237,6 +239,7 @@ void DecodeCodesFast(BitRegister& bits, const FrontTable& front, const HuffmanLo
         r.reg <<= table[index].length;
         r.n -= table[index].length;
     }
+    assert(n == 0 || pos + n <= end);
     if (n > 0) // pos itself may lie past the planes when a sequence starts there
         AddResiduals(planes + pos, residuals, n);
     pos += n;

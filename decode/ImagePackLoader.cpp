@@ -1,10 +1,11 @@
-// The image pack loader.
+// The loader: file length and signature checks, the starting level, the front part read.
 #include "ImagePackLoader.h"
 
 #include "GrowBuffer.h"
 #include "PackLayout.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -44,6 +45,7 @@ int LoadImagePack(PackLoaderState& state, PackFile& file)
     if (!GrowBuffer(state.m_pFileBuf, state.m_nFileBufSize, readSize))
         return kLoadNoMemory;
     state.m_nFileLength = length;
+    assert(state.m_nFileBufSize >= readSize);
 
     if (file.Seek(0, SeekFrom::Start) != 0 || file.Read(state.m_pFileBuf.get(), readSize) != readSize)
         return kLoadShortRead;

@@ -4,6 +4,7 @@
 #include "ResolutionLevel.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 namespace mivo {
@@ -65,6 +66,7 @@ struct LevelDescriptor {
     // Sector numbers are big-endian 16-bit, unsigned; returned as byte offsets.
     int32_t SectorAt(int32_t byte) const
     {
+        assert(byte >= 0 && byte + 1 < kDescriptorSize);
         return (bytes[byte] * 256 + bytes[byte + 1]) * kSectorSize;
     }
 };

@@ -5,6 +5,7 @@
 #include "TargetClones.h"
 #include "YccPlanes.h"
 
+#include <cassert>
 #include <cstddef>
 
 namespace mivo {
@@ -47,6 +48,9 @@ void DoubleRows(const uint8_t* s0, const uint8_t* s1, int32_t n, uint8_t* d0, ui
 // n x m source samples into 2n x 2m destination samples.
 void DoublePlane(PlaneRef src, PlaneRef dst, int32_t n, int32_t m)
 {
+    // Each source row holds n samples, each destination row 2n; the rows themselves lie
+    // inside the buffers that InterpolatePlanes measured.
+    assert(n > 0 && m > 0 && 2 * n <= dst.width && n <= src.width);
     for (int32_t r = 0; r < m; ++r)
         DoubleRows(src.Row(r), src.Row(r + 1 < m ? r + 1 : m - 1), n, dst.Row(2 * r), dst.Row(2 * r + 1));
 }

@@ -8,6 +8,7 @@
 #include "YccPlanes.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +174,7 @@ void ConvertTurnedColumns(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t
                           RowOf rowOf)
 {
     constexpr int32_t kBand = 128; // stored columns per band
+    assert(0 <= xa && xa <= xb && xb <= sw);
     const int32_t half = sw / 2;
     const int32_t groups = sh / 2;
     const ptrdiff_t groupSize = YccGroupSize(sw);
@@ -198,6 +200,7 @@ void ConvertTurnedColumns(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t
         const int32_t k0 = x0 / 2;
         // The band's chroma columns and the one after its last, for the odd columns' means.
         const int32_t columns = std::min((x0 + band - 1) / 2 + 2 - k0, half - k0);
+        assert(columns > 0 && columns <= chromaColumns);
         TransposeColumns(lumaRows, sh, x0, band, lumaT, lumaStride);
         for (int c = 0; c < 2; ++c) {
             const RowPairs chromaRows = up ? RowPairs{planes + lastGroup + chromaOffset[c], -2 * groupSize, -groupSize}
@@ -303,6 +306,7 @@ bool ConvertYccRows(const uint8_t* planes, int32_t planesSize, uint8_t orientati
     const ptrdiff_t rowBytes = 3 * static_cast<ptrdiff_t>(sw);
     const int32_t half = sw / 2;
     const int32_t groups = sh / 2;
+    assert(sw <= kMaxStoredWidth); // the line buffers below hold one row
     alignas(64) uint8_t lines[2][2][kMaxStoredWidth];
     alignas(64) uint8_t odd[2][kMaxStoredWidth];
     alignas(64) uint8_t reversed[3 * kMaxStoredWidth];

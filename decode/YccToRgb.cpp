@@ -6,10 +6,12 @@
 #include "YccToRgb.h"
 
 #include "TargetClones.h"
+#include "TransferFit.h"
 #include "YccPlanes.h"
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -22,137 +24,6 @@
 namespace mivo {
 namespace {
 
-// Above the joint L = x^(20/9) with x = (|V'| + 0.099) / 1.099, taken as x^2 x^(2/9) and,
-// with x = m 2^e (m in [1, 2)), x^(2/9) = m^(2/9) 2^(2e/9). m^(2/9) is a degree-6
-// polynomial through the Chebyshev nodes of [1, 2] (relative error 3e-7 in float);
-// 2^(2e/9) is the degree-4 polynomial in e through its five values, exact at e = -3 .. 1,
-// all that code triples give (x from 0.16 to 2.2). In all, within 1e-6 of the power law
-// up to L = 2, a thirtieth of a 16-bit code at half scale; the tests measure it.
-constexpr int kFitDegree = 6;
-constexpr int kLowestExponent = -3;
-constexpr int kHighestExponent = 1;
-constexpr int kExponents = kHighestExponent - kLowestExponent + 1;
-
-struct PowerFit {
-    float a[kFitDegree + 1];  // in t = 2m - 3
-    float b[kExponents];      // 2^(2e/9) as a polynomial in e
-};
-
-// Solves the n x n system m (rows of n coefficients and the right-hand side) by
-// Gauss-Jordan elimination with partial pivoting.
-template <int n>
-void Solve(double (&m)[n][n + 1], double* out)
-{
-    for (int c = 0; c < n; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < n; ++r)
-            if (std::fabs(m[r][c]) > std::fabs(m[pivot][c]))
-                pivot = r;
-        for (int k = 0; k <= n; ++k)
-            std::swap(m[c][k], m[pivot][k]);
-        for (int r = 0; r < n; ++r) {
-            if (r == c)
-                continue;
-            const double f = m[r][c] / m[c][c];
-            for (int k = c; k <= n; ++k)
-                m[r][k] -= f * m[c][k];
-        }
-    }
-    for (int c = 0; c < n; ++c)
-        out[c] = m[c][n] / m[c][c];
-}
-
-// The polynomial through (e, 2^(power e)) for the integer e of the range.
-void FitExponents(double power, float* out)
-{
-    constexpr int n = kExponents;
-    double m[n][n + 1];
-    for (int r = 0; r < n; ++r) {
-        const double e = kLowestExponent + r;
-        double x = 1;
-        for (int c = 0; c < n; ++c, x *= e)
-            m[r][c] = x;
-        m[r][n] = std::pow(2.0, power * e);
-    }
-    double b[n];
-    Solve(m, b);
-    for (int c = 0; c < n; ++c)
-        out[c] = static_cast<float>(b[c]);
-}
-
-PowerFit MakePowerFit()
-{
-    constexpr int n = kFitDegree + 1;
-    const double power = 1.0 / ycc::kOetfPower - 2.0; // 2/9
-    const double pi = std::acos(-1.0);
-    double cheb[n] = {};
-    for (int j = 0; j < n; ++j) {
-        const double theta = pi * (j + 0.5) / n;
-        const double f = std::pow(1.5 + 0.5 * std::cos(theta), power);
-        for (int k = 0; k < n; ++k)
-            cheb[k] += 2.0 / n * f * std::cos(k * theta);
-    }
-    cheb[0] /= 2;
-    // Chebyshev polynomials to powers of t: T0 = 1, T1 = t, Tk = 2t Tk-1 - Tk-2.
-    double tk[n][n] = {};
-    tk[0][0] = 1;
-    tk[1][1] = 1;
-    for (int k = 2; k < n; ++k)
-        for (int i = 0; i < n; ++i)
-            tk[k][i] = (i > 0 ? 2 * tk[k - 1][i - 1] : 0) - tk[k - 2][i];
-    PowerFit fit{};
-    for (int i = 0; i < n; ++i) {
-        double a = 0;
-        for (int k = 0; k < n; ++k)
-            a += cheb[k] * tk[k][i];
-        fit.a[i] = static_cast<float>(a);
-    }
-    FitExponents(power, fit.b);
-    return fit;
-}
-
-const PowerFit& Fit()
-{
-    static const PowerFit fit = MakePowerFit();
-    return fit;
-}
-
-// The same curve in the form for processors with AVX-512: scale x^(20/9) as a cubic on
-// each quarter octave of x, 20 segments for e = -3 .. 1. A lane's segment is the top
-// bits of x (exponent and two mantissa bits) modulo 32, which picks its coefficients
-// out of two registers with one permute each; no gathers. Interpolated at the
-// Chebyshev nodes, the relative error is below 1e-6.
-constexpr int kSlots = 32;
-constexpr int kSegmentBits = 21; // mantissa bits below the two that pick the quarter
-
-struct SegmentFit {
-    alignas(64) float c[4][kSlots]; // in u, the place within the segment, -0.5 .. 0.5
-};
-
-SegmentFit MakeSegmentFit(double scale)
-{
-    const double pi = std::acos(-1.0);
-    SegmentFit fit{};
-    for (int e = kLowestExponent; e <= kHighestExponent; ++e) {
-        for (int j = 0; j < 4; ++j) {
-            double m[4][5];
-            for (int r = 0; r < 4; ++r) {
-                const double u = 0.5 * std::cos(pi * (r + 0.5) / 4);
-                const double x = std::ldexp(1 + (j + 0.5 + u) / 4, e);
-                double power = 1;
-                for (int c = 0; c < 4; ++c, power *= u)
-                    m[r][c] = power;
-                m[r][4] = scale * std::pow(x, 1.0 / ycc::kOetfPower);
-            }
-            double coef[4];
-            Solve(m, coef);
-            const int slot = ((127 + e) * 4 + j) % kSlots;
-            for (int c = 0; c < 4; ++c)
-                fit.c[c][slot] = static_cast<float>(coef[c]);
-        }
-    }
-    return fit;
-}
 
 // The fit for the output scale of the mode, or null where the processor lacks AVX-512.
 const SegmentFit* SegmentsFor(double scale)
@@ -203,7 +74,7 @@ Params MakeParams(double matrixScale, double outputScale, double kneeClip, doubl
     p.joint = static_cast<float>(ycc::kVideoJoint / ycc::kOetfScale);
     p.offset = static_cast<float>(ycc::kOetfOffset / ycc::kOetfScale);
     p.slope = static_cast<float>(ycc::kOetfScale / ycc::kOetfSlope * outputScale);
-    const PowerFit& fit = Fit();
+    const PowerFit& fit = TransferPowerFit();
     for (int i = 0; i <= kFitDegree; ++i)
         p.a[i] = fit.a[i];
     for (int i = 0; i < kExponents; ++i)
@@ -542,6 +413,9 @@ private:
     template <typename T, typename Fill>
     void Chunk(Place place, int32_t n, Fill fill)
     {
+        // The chunk's first and last pixel lie inside the picture.
+        assert(n > 0 && n <= kChunk && place.index >= 0 && place.index + (n - 1) * place.step >= 0);
+        assert(place.index + (n - 1) * place.step + 3 <= 3 * static_cast<ptrdiff_t>(m_sw) * m_sh);
         T* dst = static_cast<T*>(m_out) + place.index;
         T* scratch = reinterpret_cast<T*>(m_scratch);
         fill(scratch);

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace mivo {
@@ -227,6 +230,73 @@ TEST(AutoTrim, HeaderThatOverstatesTheBufferIsNoContent)
     int32_t tiny = 20;
     EXPECT_EQ(AutoTrim(dib.bytes.data(), tiny, 8), 0);
 }
+
+// The rows start at byte 54 whatever the header's pixel-offset field says; only the bit
+// depth is checked. Each case trims a picture with that field and compares it with the
+// same picture trimmed under a plain header.
+struct HeaderCase {
+    const char* name;
+    uint32_t pixelOffsetField;
+    uint16_t bitsPerPixel;
+    bool trims;
+    int32_t slack = 0; // bytes of buffer beyond the picture
+};
+
+class HeaderFields : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderFields, RowsAreReadFromByte54AndOnlyTwentyFourBitsTrim)
+{
+    constexpr int32_t kBitsPerPixelField = 28;
+    const HeaderCase& c = GetParam();
+    Dib plain(13, 9, kWhite);
+    for (int32_t y = 2; y < 7; ++y)
+        for (int32_t x = 4; x < 9; ++x)
+            plain.Set(x, y, Dib::Marker(x, y));
+    Dib dib = plain;
+    PutLe32(dib.bytes.data() + kDibPixelOffsetField, c.pixelOffsetField);
+    dib.bytes[kBitsPerPixelField] = static_cast<uint8_t>(c.bitsPerPixel);
+    dib.bytes[kBitsPerPixelField + 1] = static_cast<uint8_t>(c.bitsPerPixel >> 8);
+    dib.bytes.resize(dib.bytes.size() + static_cast<size_t>(c.slack), 0xCD);
+    dib.size += c.slack;
+    const std::vector<uint8_t> before = dib.bytes;
+
+    const std::optional<TrimRect> rect = FindTrimRect(dib.bytes.data(), dib.size, 8);
+    ASSERT_EQ(dib.Trim(), c.trims ? 1 : 0);
+    if (!c.trims) {
+        EXPECT_FALSE(rect);
+        EXPECT_EQ(dib.bytes, before);
+        EXPECT_EQ(dib.size, plain.size + c.slack);
+        return;
+    }
+    const std::optional<TrimRect> plainRect = FindTrimRect(plain.bytes.data(), plain.size, 8);
+    ASSERT_EQ(plain.Trim(), 1);
+    ASSERT_TRUE(rect && plainRect);
+    EXPECT_EQ(std::tie(rect->left, rect->top, rect->width, rect->height),
+              std::tie(plainRect->left, plainRect->top, plainRect->width, plainRect->height));
+    EXPECT_EQ(dib.size, plain.size);
+    // The same bytes, but for the fields the case set, which the trim leaves as they were.
+    std::vector<uint8_t> want = plain.bytes;
+    want.resize(want.size() + static_cast<size_t>(c.slack), 0xCD);
+    std::copy_n(before.begin() + kDibPixelOffsetField, 4, want.begin() + kDibPixelOffsetField);
+    std::copy_n(before.begin() + kBitsPerPixelField, 2, want.begin() + kBitsPerPixelField);
+    EXPECT_EQ(dib.bytes, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderFields,
+    ::testing::Values(HeaderCase{"offset 54", 54, 24, true}, HeaderCase{"offset 0", 0, 24, true},
+                      HeaderCase{"offset inside the file header", 14, 24, true},
+                      HeaderCase{"offset one short of the rows", 53, 24, true},
+                      // Rows read from 60 would run past the end of the picture.
+                      HeaderCase{"offset past the rows start", 60, 24, true},
+                      // Here they would fit, shifted by six bytes.
+                      HeaderCase{"offset past the rows start with room", 60, 24, true, 64},
+                      HeaderCase{"offset past the end", 0x7FFFFFFF, 24, true},
+                      HeaderCase{"offset all ones", 0xFFFFFFFF, 24, true},
+                      HeaderCase{"32 bits a pixel", 54, 32, false}, HeaderCase{"8 bits a pixel", 54, 8, false},
+                      HeaderCase{"16 bits a pixel and offset 60", 60, 16, false},
+                      HeaderCase{"24 bits in the high byte", 54, 24 << 8, false}),
+    test::CaseName());
 
 } // namespace
 } // namespace mivo

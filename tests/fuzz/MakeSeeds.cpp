@@ -2,6 +2,7 @@
 // 16Base residuals from our pack writer (a few rows of a photo each, so that the seeds
 // stay small), and loader inputs at every length threshold.
 //   mivo-fuzz-seeds tests/fuzz/corpus
+#include "InfoBlock.h"
 #include "PackLayout.h"
 #include "PackWriter.h"
 
@@ -92,7 +93,8 @@ Bytes ResidualInput(bool chroma, uint8_t widthSelector, uint8_t heightSelector, 
     return input;
 }
 
-Bytes LoaderInput(uint64_t length, uint8_t faults, uint8_t faultyRead, uint8_t second, bool higher)
+Bytes LoaderInput(uint64_t length, uint8_t faults, uint8_t faultyRead, uint8_t second, bool higher,
+                  const testpack::InfoFields& info = {})
 {
     Bytes input;
     const uint64_t raw = length << 2;
@@ -106,6 +108,10 @@ Bytes LoaderInput(uint64_t length, uint8_t faults, uint8_t faultyRead, uint8_t s
         file[DescriptorOffset(5) - kSignatureOffset + 4] = 0x90;
         file[DescriptorOffset(5) - kSignatureOffset + 6] = 0xA0;
     }
+    Bytes front(kSignatureOffset, 0);
+    front.insert(front.end(), file.begin(), file.end());
+    testpack::WriteInfoBlock(front, info);
+    std::copy(front.begin() + kSignatureOffset, front.end(), file.begin());
     input.insert(input.end(), file.begin(), file.end());
     return input;
 }
@@ -163,5 +169,33 @@ int main(int argc, char** argv)
         for (const uint8_t read : {0, 1})
             Save(corpus / "loader", "seed-fault-" + std::to_string(faults) + "-" + std::to_string(read) + ".bin",
                  LoaderInput(786432, faults, read, 0, true));
+    // And the information block filled: once as a real block might be, once with bytes
+    // that no character set allows.
+    testpack::InfoFields info;
+    info.specificationMinor = 2;
+    info.softwareRelease = {3, 1};
+    info.scanTime = 771683696;
+    info.modificationTime = 771683700;
+    info.medium = 1;
+    info.film = "EKTACHROME 100";
+    info.scannerVendor = "KODAK";
+    info.scannerProduct = "PCD FILM SCANNER";
+    info.firmwareVersion = "2.05";
+    info.firmwareDate = "04/11/93";
+    info.serialNumber = "SN 77";
+    info.pixelSizeBcd = 0x1200;
+    info.workstation = "PIW 4200";
+    info.characterSet = 4;
+    info.photofinisher = "Foto M\xFCller";
+    info.sceneBalanceRevision = {1, 0};
+    info.sceneBalanceCommand = 3;
+    Save(corpus / "loader", "seed-info-latin1.bin", LoaderInput(45056, 0, 0, 0, false, info));
+    info.characterSet = 5;
+    info.film = std::string("\x1B$B\x01\x80\xFF\0<&>\"", 11);
+    info.photofinisher = std::string(60, '\x9F');
+    info.pixelSizeBcd = 0x1A0F;
+    info.medium = 200;
+    info.padding = 0;
+    Save(corpus / "loader", "seed-info-hostile.bin", LoaderInput(45056, 0, 0, 0, false, info));
     return 0;
 }

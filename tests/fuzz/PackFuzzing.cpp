@@ -3,9 +3,11 @@
 
 #include "DecodeDriver.h"
 #include "DibView.h"
+#include "PackInfo.h"
 #include "PackLayout.h"
 #include "PlainResiduals.h"
 #include "SparsePackFile.h"
+#include "Utf8Check.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,6 +67,30 @@ private:
     int m_faultyRead;
 };
 
+// What every read of the information block must give, whatever its bytes: texts of
+// clean UTF-8 without padding, flags only for fields there are, a pixel size either
+// read or flagged, and nothing at all from a block of zeros.
+bool CheckPackInfo(std::span<const uint8_t> front)
+{
+    const PackInfo info = ReadPackInfo(front);
+    for (const std::optional<std::string>* text :
+         {&info.film, &info.scannerVendor, &info.scannerProduct, &info.firmwareVersion, &info.firmwareDate,
+          &info.serialNumber, &info.workstation, &info.photofinisher}) {
+        if (*text && ((*text)->empty() || (*text)->front() == ' ' || (*text)->back() == ' ' ||
+                      !test::IsCleanUtf8(**text)))
+            return false;
+    }
+    if ((info.flagged >> kInfoFieldCount) != 0)
+        return false;
+    if (info.pixelSize && (*info.pixelSize > 9999 || info.Flagged(InfoField::PixelSize)))
+        return false;
+    if (front.size() < static_cast<size_t>(kPackInfoEnd))
+        return info.Empty() && info.flagged == 0;
+    const bool blank = std::all_of(front.begin() + kSignatureOffset + 8, front.begin() + kPackInfoEnd,
+                                   [](uint8_t b) { return b == 0; });
+    return !blank || (info.Empty() && info.flagged == 0);
+}
+
 int32_t ReadSizeFor(int64_t length)
 {
     if (length >= kBaseMinLength)
@@ -100,7 +126,8 @@ bool LoadAndCheck(PackLoaderState& state, std::span<const uint8_t> bytes, int64_
     static const std::vector<uint8_t> zeros(kBaseMinLength, 0);
     const size_t fromBytes = std::min(bytes.size(), static_cast<size_t>(readSize));
     return std::memcmp(bytes.data(), state.m_pFileBuf.get(), fromBytes) == 0 &&
-           std::memcmp(zeros.data(), state.m_pFileBuf.get() + fromBytes, readSize - fromBytes) == 0;
+           std::memcmp(zeros.data(), state.m_pFileBuf.get() + fromBytes, readSize - fromBytes) == 0 &&
+           CheckPackInfo({state.m_pFileBuf.get(), static_cast<size_t>(readSize)});
 }
 
 } // namespace
@@ -197,6 +224,10 @@ bool DecodeEveryLevel(std::span<const uint8_t> pack)
     MemoryPackFile file(pack);
     if (LoadImagePack(state, file) != kLoadOk)
         return true;
+    // The stored levels' front holds the information block, blank in these packs.
+    if (!CheckPackInfo({state.m_pFileBuf.get(), static_cast<size_t>(state.m_nFileBufSize)}) ||
+        !ReadPackInfo({state.m_pFileBuf.get(), static_cast<size_t>(state.m_nFileBufSize)}).Empty())
+        return false;
     DroppingReporter reporter;
     // Byte 1 of the 4Base descriptor, which only the presence test reads: odd makes
     // the pack impossible to open again.

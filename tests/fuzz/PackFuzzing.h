@@ -16,6 +16,7 @@ namespace mivo::fuzzing {
 // short), a byte saying which read, a byte choosing a second, shorter length to load
 // into the same state afterwards; then the file's bytes from offset 2048 (signature,
 // descriptors, ...). All other bytes of the file read as zero, as in a sparse file.
+// After a load, the information block is read from the loaded front too.
 bool RunLoader(std::span<const uint8_t> input);
 
 // Residual decoder. Input: a layout byte (bit 0: the three-table layout of 16Base),
@@ -30,7 +31,7 @@ bool RunResidual(std::span<const uint8_t> input);
 std::vector<uint8_t> MakeFuzzPack(std::span<const uint8_t> input);
 
 // Loads the pack and builds every level it offers, checking each picture's size;
-// reports are dropped.
+// reports are dropped. The pack's information block, blank, must read as empty.
 bool DecodeEveryLevel(std::span<const uint8_t> pack);
 
 inline bool RunPipeline(std::span<const uint8_t> input)
