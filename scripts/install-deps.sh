@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   libpng-dev libjpeg62-turbo-dev libtiff-dev
-  liblcms2-dev libdeflate-dev
+  liblcms2-dev libdeflate-dev libexif-dev
   libcdio-dev libiso9660-dev
   # Used by the tests: disc images, the desktop files, the MIME database.
   xorriso desktop-file-utils shared-mime-info file
