@@ -12,6 +12,8 @@ packages=(
   # Used by the tests: disc images, the desktop files, the MIME database.
   xorriso desktop-file-utils shared-mime-info file
   dosfstools fusefat
+  # The metadata tests: the XMP parsed by libxml2, and ExifTool's reading of the files.
+  libxml2-dev libimage-exiftool-perl
   # The staged install test: man renders the man pages, dpkg-dev's dpkg-shlibdeps gives
   # the .deb its dependencies.
   man-db
