@@ -35,6 +35,7 @@ struct WriteOptions {
 };
 
 enum class ColourTag;
+struct ImageMetadata;
 
 // What the writers get: the picture's rows and colour tag, and the display bitmap itself
 // when the picture is one (BMP writes its bytes unchanged).
@@ -45,6 +46,9 @@ struct OutputPicture {
     // For PNG only: display pixels made from these while compressing, rows unused but
     // for its size.
     const LevelPlanes* planes = nullptr;
+    // Where the picture came from, for PNG, TIFF and JPEG; none is written when null or
+    // blank, and BMP never carries any.
+    const ImageMetadata* metadata = nullptr;
 };
 
 // Writes the picture into out and commits it; rows is the caller's scratch buffer, reused

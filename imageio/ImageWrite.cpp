@@ -16,14 +16,15 @@ bool EncodeImage(OutputFile& out, ImageFormat format, const OutputPicture& pictu
         error.cause = "only PNG is made from the planes";
         return false;
     }
+    const ImageMetadata* metadata = PresentMetadata(picture.metadata);
     switch (format) {
     case ImageFormat::Png:
         if (picture.planes)
-            ok = WritePng(*picture.planes, picture.tag, threads, out, problem);
-        else if (picture.tag == ColourTag::None && picture.dib)
+            ok = WritePng(*picture.planes, picture.tag, threads, out, problem, metadata);
+        else if (picture.tag == ColourTag::None && picture.dib && !metadata)
             ok = WritePng(*picture.dib, threads, out, problem);
         else
-            ok = WritePng(picture.rows, picture.tag, threads, out, problem);
+            ok = WritePng(picture.rows, picture.tag, threads, out, problem, metadata);
         break;
     case ImageFormat::Bmp:
         if (picture.dib)
@@ -31,8 +32,10 @@ bool EncodeImage(OutputFile& out, ImageFormat format, const OutputPicture& pictu
         else
             problem = "BMP holds the display bitmap only";
         break;
-    case ImageFormat::Tiff: ok = WriteTiff(picture.rows, picture.tag, out, rows, problem); break;
-    case ImageFormat::Jpeg: ok = WriteJpeg(picture.rows, picture.tag, options.jpegQuality, out, problem); break;
+    case ImageFormat::Tiff: ok = WriteTiff(picture.rows, picture.tag, out, rows, problem, metadata); break;
+    case ImageFormat::Jpeg:
+        ok = WriteJpeg(picture.rows, picture.tag, options.jpegQuality, out, problem, metadata);
+        break;
     }
     if (!ok && !out.Failed()) {
         // The format library gave up without a file error of its own.

@@ -1,7 +1,10 @@
-// JPEG through libjpeg-turbo, in the displayed orientation, with an embedded ICC profile.
+// JPEG through libjpeg-turbo, in the displayed orientation, with an embedded ICC profile
+// and, when there is metadata, its EXIF and XMP.
 #include "ImageWriters.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <jpeglib.h>
@@ -14,6 +17,32 @@ namespace {
 constexpr size_t kOutputBufferSize = 1 << 16;
 constexpr int kRowsPerCall = 16;
 constexpr int kComponents = 3;
+constexpr int kApp1 = JPEG_APP0 + 1;
+// What an APP1 marker of XMP starts with, its NUL included.
+constexpr char kXmpNamespace[] = "http://ns.adobe.com/xap/1.0/";
+constexpr size_t kMaxMarkerData = 65533;
+
+// The EXIF and XMP markers' contents, made before libjpeg starts.
+struct MetadataMarkers {
+    std::vector<uint8_t> exif;
+    std::vector<uint8_t> xmp;
+    std::optional<Resolution> resolution;
+};
+
+// False when libexif fails. A packet too large for one marker (which the pack's fields
+// never make) is left out rather than split.
+bool MakeMarkers(const ImageMetadata& metadata, ColourTag tag, const PictureRows& picture, MetadataMarkers& markers)
+{
+    const JpegExif compressed{static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height)};
+    markers.exif = ExifBlock(metadata, tag, &compressed);
+    const std::string packet = XmpPacket(metadata);
+    if (sizeof kXmpNamespace + packet.size() <= kMaxMarkerData) {
+        markers.xmp.assign(kXmpNamespace, kXmpNamespace + sizeof kXmpNamespace);
+        markers.xmp.insert(markers.xmp.end(), packet.begin(), packet.end());
+    }
+    markers.resolution = LevelResolution(metadata);
+    return !markers.exif.empty() && markers.exif.size() <= kMaxMarkerData;
+}
 
 struct Destination {
     jpeg_destination_mgr mgr{};
@@ -63,7 +92,7 @@ void OnOutputMessage(j_common_ptr /*cinfo*/) {}
 
 // Left by longjmp on an error, so it holds nothing that needs destroying.
 bool Encode(jpeg_compress_struct& cinfo, ErrorHandler& err, Destination& dest, const PictureRows& picture,
-            std::span<const uint8_t> profile, int quality)
+            std::span<const uint8_t> profile, int quality, const MetadataMarkers* markers)
 {
     if (setjmp(err.jump))
         return false;
@@ -75,7 +104,19 @@ bool Encode(jpeg_compress_struct& cinfo, ErrorHandler& err, Destination& dest, c
     cinfo.in_color_space = picture.bgr ? JCS_EXT_BGR : JCS_RGB; // straight from the rows
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (markers && markers->resolution) {
+        // JFIF's density says the same as EXIF's resolution, for readers of either alone.
+        cinfo.density_unit = 1; // dots per inch
+        const auto dpi = static_cast<UINT16>(std::clamp(std::lround(markers->resolution->PerInch()), 1L, 65535L));
+        cinfo.X_density = dpi;
+        cinfo.Y_density = dpi;
+    }
     jpeg_start_compress(&cinfo, TRUE);
+    if (markers) {
+        jpeg_write_marker(&cinfo, kApp1, markers->exif.data(), static_cast<unsigned int>(markers->exif.size()));
+        if (!markers->xmp.empty())
+            jpeg_write_marker(&cinfo, kApp1, markers->xmp.data(), static_cast<unsigned int>(markers->xmp.size()));
+    }
     if (!profile.empty())
         jpeg_write_icc_profile(&cinfo, profile.data(), static_cast<unsigned int>(profile.size()));
     JSAMPROW rows[kRowsPerCall];
@@ -92,7 +133,8 @@ bool Encode(jpeg_compress_struct& cinfo, ErrorHandler& err, Destination& dest, c
 
 } // namespace
 
-bool WriteJpeg(const PictureRows& picture, ColourTag tag, int quality, OutputFile& out, std::string& problem)
+bool WriteJpeg(const PictureRows& picture, ColourTag tag, int quality, OutputFile& out, std::string& problem,
+               const ImageMetadata* metadata)
 {
     if (picture.depth != SampleDepth::Eight) {
         problem = "JPEG holds 8-bit samples only";
@@ -101,6 +143,12 @@ bool WriteJpeg(const PictureRows& picture, ColourTag tag, int quality, OutputFil
     const std::span<const uint8_t> profile = ProfileFor(tag);
     if (tag != ColourTag::None && profile.empty()) {
         problem = "the colour profile cannot be made";
+        return false;
+    }
+    const ImageMetadata* present = PresentMetadata(metadata);
+    MetadataMarkers markers;
+    if (present && !MakeMarkers(*present, tag, picture, markers)) {
+        problem = "the metadata cannot be made";
         return false;
     }
     jpeg_compress_struct cinfo{};
@@ -115,7 +163,7 @@ bool WriteJpeg(const PictureRows& picture, ColourTag tag, int quality, OutputFil
     dest.mgr.empty_output_buffer = EmptyOutputBuffer;
     dest.mgr.term_destination = TermDestination;
 
-    const bool ok = Encode(cinfo, err, dest, picture, profile, quality);
+    const bool ok = Encode(cinfo, err, dest, picture, profile, quality, present ? &markers : nullptr);
     if (!ok)
         problem = err.message.data();
     jpeg_destroy_compress(&cinfo);

@@ -1,8 +1,10 @@
-// PNG files that say what their colour is: the picture's rows handed to our PNG writer
-// with the chunks of its tag.
+// PNG files that say what their colour is, and where the picture came from: the picture's
+// rows handed to our PNG writer with the chunks of its tag and of its metadata.
 #include "ImageWriters.h"
 #include "PngWriter.h"
 #include "YccToDib.h"
+
+#include <cmath>
 
 namespace mivo {
 
@@ -46,8 +48,42 @@ bool AddChunks(ColourTag tag, SampleDepth depth, std::vector<PngChunk>& chunks)
     return false;
 }
 
+// pHYs: pixels per metre across and down, unit the metre.
+PngChunk PhysicalSizeChunk(uint32_t perMetre)
+{
+    PngChunk chunk;
+    chunk.type = {'p', 'H', 'Y', 's'};
+    for (int k = 0; k < 2; ++k)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk.data.push_back(static_cast<uint8_t>(perMetre >> shift));
+    chunk.data.push_back(1);
+    return chunk;
+}
+
+// The resolution in pixels per metre, the EXIF block without its JPEG header, and the
+// XMP under the keyword readers look for.
+bool AddMetadataChunks(const ImageMetadata& metadata, ColourTag tag, std::vector<PngChunk>& chunks)
+{
+    constexpr double kInchesPerMetre = 1 / 0.0254;
+    if (const std::optional<Resolution> r = LevelResolution(metadata)) {
+        const auto perMetre = static_cast<uint32_t>(std::lround(r->PerInch() * kInchesPerMetre));
+        chunks.push_back(PhysicalSizeChunk(perMetre));
+    }
+    const std::vector<uint8_t> exif = ExifBlock(metadata, tag);
+    if (exif.size() <= kExifHeaderSize)
+        return false;
+    PngChunk exifChunk;
+    exifChunk.type = {'e', 'X', 'I', 'f'};
+    exifChunk.data.assign(exif.begin() + kExifHeaderSize, exif.end());
+    chunks.push_back(std::move(exifChunk));
+    std::optional<PngChunk> xmp = PngInternationalTextChunk("XML:com.adobe.xmp", XmpPacket(metadata));
+    if (xmp)
+        chunks.push_back(std::move(*xmp));
+    return xmp.has_value();
+}
+
 bool WriteTagged(const PngSource& source, ColourTag tag, SampleDepth depth, int threads, OutputFile& out,
-                 std::string& problem)
+                 std::string& problem, const ImageMetadata* metadata)
 {
     PngSettings settings;
     settings.threads = threads;
@@ -55,12 +91,18 @@ bool WriteTagged(const PngSource& source, ColourTag tag, SampleDepth depth, int 
         problem = "the colour profile cannot be made";
         return false;
     }
+    if (const ImageMetadata* present = PresentMetadata(metadata);
+        present && !AddMetadataChunks(*present, tag, settings.chunks)) {
+        problem = "the metadata cannot be made";
+        return false;
+    }
     return WritePngImage(source, settings, out, problem);
 }
 
 } // namespace
 
-bool WritePng(const PictureRows& picture, ColourTag tag, int threads, OutputFile& out, std::string& problem)
+bool WritePng(const PictureRows& picture, ColourTag tag, int threads, OutputFile& out, std::string& problem,
+              const ImageMetadata* metadata)
 {
     if (picture.depth == SampleDepth::Float || (picture.bgr && picture.depth != SampleDepth::Eight)) {
         problem = "PNG holds 8- or 16-bit samples only";
@@ -74,10 +116,11 @@ bool WritePng(const PictureRows& picture, ColourTag tag, int threads, OutputFile
                                                           : PngPixels::Rgb8;
     source.top = picture.first;
     source.rowStep = picture.step;
-    return WriteTagged(source, tag, picture.depth, threads, out, problem);
+    return WriteTagged(source, tag, picture.depth, threads, out, problem, metadata);
 }
 
-bool WritePng(const LevelPlanes& planes, ColourTag tag, int threads, OutputFile& out, std::string& problem)
+bool WritePng(const LevelPlanes& planes, ColourTag tag, int threads, OutputFile& out, std::string& problem,
+              const ImageMetadata* metadata)
 {
     PngSource source;
     source.width = planes.width;
@@ -87,7 +130,7 @@ bool WritePng(const LevelPlanes& planes, ColourTag tag, int threads, OutputFile&
         return ConvertYccRows(planes.planes, planes.size, planes.orientation, planes.width, planes.height, first,
                               count, rows, stride);
     };
-    return WriteTagged(source, tag, SampleDepth::Eight, threads, out, problem);
+    return WriteTagged(source, tag, SampleDepth::Eight, threads, out, problem, metadata);
 }
 
 } // namespace mivo

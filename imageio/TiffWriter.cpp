@@ -1,5 +1,5 @@
 // TIFF through libtiff: RGB in 8 or 16 bits or 32-bit float, deflate with differencing,
-// lossless, tagged with an ICC profile.
+// lossless, tagged with an ICC profile; metadata in an EXIF directory and the XMP tag.
 #include "ImageWriters.h"
 
 #include <libdeflate.h>
@@ -180,10 +180,57 @@ bool SetFields(TIFF* tif, const PictureRows& picture, ColourTag tag, uint32_t ro
     return ok;
 }
 
+// The EXIF directory goes first, ahead of the image data and its own directory, which
+// then points to it: nothing is written twice.
+bool WriteExifDirectory(TIFF* tif, const ImageMetadata& metadata, ColourTag tag, uint64_t& offset)
+{
+    constexpr char kExifVersion[] = "0231"; // the first with the time offsets
+    constexpr char kFlashpixVersion[] = "0100";
+    if (TIFFCreateEXIFDirectory(tif) != 0)
+        return false;
+    bool ok = TIFFSetField(tif, EXIFTAG_EXIFVERSION, kExifVersion) &&
+              TIFFSetField(tif, EXIFTAG_FLASHPIXVERSION, kFlashpixVersion);
+    // The disc holds when the picture was scanned, not when it was taken.
+    const std::string scanned = metadata.scanTime ? ExifTime(*metadata.scanTime) : std::string();
+    if (ok && !scanned.empty())
+        ok = TIFFSetField(tif, EXIFTAG_DATETIMEDIGITIZED, scanned.c_str()) &&
+             TIFFSetField(tif, EXIFTAG_OFFSETTIMEDIGITIZED, "+00:00");
+    if (ok && tag != ColourTag::None)
+        ok = TIFFSetField(tif, EXIFTAG_COLORSPACE, tag == ColourTag::Srgb ? 1 : 0xFFFF);
+    if (const std::optional<int> source = metadata.medium ? FileSourceFor(*metadata.medium) : std::nullopt; ok && source)
+        ok = TIFFSetField(tif, EXIFTAG_FILESOURCE, *source);
+    ok = TIFFWriteCustomDirectory(tif, &offset) && ok;
+    // The image's directory starts afresh; creating it does not free the EXIF fields.
+    TIFFFreeDirectory(tif);
+    return TIFFCreateDirectory(tif) == 0 && ok;
+}
+
+bool SetAscii(TIFF* tif, uint32_t tag, std::string_view text)
+{
+    const std::string ascii = ExifAscii(text);
+    return ascii.empty() || TIFFSetField(tif, tag, ascii.c_str());
+}
+
+// The image directory's share: the scanner and the software, the resolution, the XMP,
+// and where the EXIF directory is.
+bool SetMetadataFields(TIFF* tif, const ImageMetadata& metadata, uint64_t exifOffset)
+{
+    bool ok = SetAscii(tif, TIFFTAG_MAKE, metadata.scannerMake) && SetAscii(tif, TIFFTAG_MODEL, metadata.scannerModel) &&
+              SetAscii(tif, TIFFTAG_SOFTWARE, metadata.software) && TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
+    if (const std::optional<Resolution> r = LevelResolution(metadata); ok && r)
+        ok = TIFFSetField(tif, TIFFTAG_XRESOLUTION, r->PerInch()) &&
+             TIFFSetField(tif, TIFFTAG_YRESOLUTION, r->PerInch()) &&
+             TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    const std::string packet = XmpPacket(metadata);
+    if (ok && !packet.empty())
+        ok = TIFFSetField(tif, TIFFTAG_XMLPACKET, static_cast<uint32_t>(packet.size()), packet.data());
+    return ok;
+}
+
 } // namespace
 
 bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::vector<uint8_t>& rows,
-               std::string& problem)
+               std::string& problem, const ImageMetadata* metadata)
 {
     const int64_t rowBytes = picture.RowBytes();
     const auto rowsPerStrip = static_cast<int32_t>(std::clamp<int64_t>(kStripBytes / rowBytes, 1, picture.height));
@@ -207,9 +254,22 @@ bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::
     if (picture.depth == SampleDepth::Sixteen) {
         deflate = DeflatePays(picture, rowsPerStrip, rows);
     }
+    const ImageMetadata* present = PresentMetadata(metadata);
+    uint64_t exifOffset = 0;
+    if (present && !WriteExifDirectory(tif, *present, tag, exifOffset)) {
+        TIFFClose(tif);
+        if (problem.empty())
+            problem = "the metadata cannot be made";
+        return false;
+    }
     bool ok = SetFields(tif, picture, tag, static_cast<uint32_t>(rowsPerStrip), deflate);
     if (!ok && problem.empty())
         problem = "the colour profile cannot be made";
+    if (ok && present && !SetMetadataFields(tif, *present, exifOffset)) {
+        ok = false;
+        if (problem.empty())
+            problem = "the metadata cannot be made";
+    }
     for (int32_t top = 0, strip = 0; ok && top < picture.height; top += rowsPerStrip, ++strip) {
         const int32_t n = std::min(rowsPerStrip, picture.height - top);
         FillStrip(picture, top, n, rows.data());

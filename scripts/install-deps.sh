@@ -11,7 +11,7 @@ viewer=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev
   libjpeg62-turbo-dev libtiff-dev
-  liblcms2-dev libdeflate-dev
+  liblcms2-dev libdeflate-dev libexif-dev
   libcdio-dev libiso9660-dev
   # rsvg-convert renders the icon's PNGs from its SVG.
   librsvg2-bin
@@ -24,6 +24,8 @@ tests=(
   # Disc images, the desktop files, the MIME database.
   xorriso desktop-file-utils shared-mime-info file
   dosfstools fusefat
+  # The metadata tests: the XMP parsed by libxml2, and ExifTool's reading of the files.
+  libxml2-dev libimage-exiftool-perl
   # The staged install test: man renders the man pages, dpkg-dev's dpkg-shlibdeps gives
   # the .deb its dependencies, lintian checks the .deb.
   man-db
