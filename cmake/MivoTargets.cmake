@@ -11,7 +11,9 @@ if(MIVO_FUZZ)
   target_compile_options(mivo_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 if(MIVO_SANITIZE)
-  target_compile_options(mivo_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # The asserts of the code's own invariants run here too.
+  target_compile_options(mivo_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+    -UNDEBUG)
   target_link_options(mivo_options INTERFACE -fsanitize=address,undefined)
 endif()
 
