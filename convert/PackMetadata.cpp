@@ -5,9 +5,6 @@ namespace mivo {
 
 namespace {
 
-constexpr int kLastMediumCode = 8;
-constexpr int kLastSceneBalanceCode = 3;
-
 std::optional<VersionNumber> Version(const std::optional<InfoVersion>& v)
 {
     if (!v)
@@ -18,22 +15,6 @@ std::optional<VersionNumber> Version(const std::optional<InfoVersion>& v)
 std::string Text(const std::optional<std::string>& text)
 {
     return text.value_or(std::string());
-}
-
-// A code that no table knows is left out: the files would only repeat a number that
-// means nothing.
-std::optional<int> KnownCode(std::optional<uint8_t> code, int last, InfoField field,
-                             std::vector<std::string>* notices)
-{
-    if (!code)
-        return std::nullopt;
-    if (*code > last) {
-        if (notices)
-            notices->push_back("the information block's " + std::string(InfoFieldName(field)) + " code " +
-                               std::to_string(*code) + " is unknown; left out");
-        return std::nullopt;
-    }
-    return *code;
 }
 
 // Flagged fields that the reader could not keep at all.
@@ -72,7 +53,9 @@ ImageMetadata MetadataFor(const PackInfo& info, const PackOrigin& origin, Resolu
         m.scanTime = *info.scanTime;
     if (info.modificationTime)
         m.modificationTime = *info.modificationTime;
-    m.medium = KnownCode(info.medium, kLastMediumCode, InfoField::Medium, notices);
+    // A code no table knows is kept as it is: the writers give it by its number.
+    if (info.medium)
+        m.medium = *info.medium;
     m.film = Text(info.film);
     m.scannerMake = Text(info.scannerVendor);
     m.scannerModel = Text(info.scannerProduct);
@@ -84,9 +67,9 @@ ImageMetadata MetadataFor(const PackInfo& info, const PackOrigin& origin, Resolu
     m.workstation = Text(info.workstation);
     m.photofinisher = Text(info.photofinisher);
     if (info.sceneBalanceRevision)
-        m.sceneBalanceRevision = info.sceneBalanceRevision->major * 256 + info.sceneBalanceRevision->minor;
-    m.sceneBalanceCommand =
-        KnownCode(info.sceneBalanceCommand, kLastSceneBalanceCode, InfoField::SceneBalanceCommand, notices);
+        m.sceneBalanceRevision = Version(info.sceneBalanceRevision);
+    if (info.sceneBalanceCommand)
+        m.sceneBalanceCommand = *info.sceneBalanceCommand;
     m.specificationVersion = Version(info.specificationVersion);
     m.authoringRelease = Version(info.softwareRelease);
     if (notices)
