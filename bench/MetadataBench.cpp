@@ -47,7 +47,7 @@ ImageMetadata FullMetadata()
     m.pixelSize = 12.00;
     m.workstation = "Imaging Workstation 3";
     m.photofinisher = "Corner Photo Lab & Sons <60 characters of the lab's name here>";
-    m.sceneBalanceRevision = 3;
+    m.sceneBalanceRevision = VersionNumber{3, 0};
     m.sceneBalanceCommand = 0;
     m.specificationVersion = VersionNumber{0, 6};
     m.authoringRelease = VersionNumber{2, 1};

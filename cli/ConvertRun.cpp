@@ -5,9 +5,11 @@
 #include "ConvertRun.h"
 
 #include "CommitQueue.h"
+#include "InfoListing.h"
 #include "Interrupt.h"
 #include "OutputFolders.h"
 #include "PackContents.h"
+#include "PackMetadata.h"
 #include "PackReader.h"
 #include "PackSources.h"
 #include "PackTitle.h"
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <map>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -51,7 +54,7 @@ std::string Describe(const ConvertResult& r, const std::string& pack, const std:
 std::string FailureLine(const ConvertResult& r, const std::string& outputPath)
 {
     if (r.outputExists)
-        return outputPath + " exists; --overwrite replaces it";
+        return (r.failedFile.empty() ? outputPath : r.failedFile) + " exists; --overwrite replaces it";
     if (r.cleanLevel >= 1)
         return r.error + "; --fallback or -l " + AsciiLowercase(LevelName(r.cleanLevel)) + " would convert it";
     return r.error;
@@ -152,12 +155,15 @@ std::vector<Job> PlanJobs(const Options& options, const Gathered& gathered, Cons
             continue;
         }
         Job job{i, JoinPath(options.outputDir, item.outputFolder), JoinPath(options.outputDir, name)};
-        if (options.existing != Options::Existing::Overwrite && Exists(job.outputPath)) {
+        // A sidecar is an output too: one that exists keeps its pack from converting.
+        const bool sidecarExists = options.settings.sidecar && Exists(SidecarPath(job.outputPath));
+        if (options.existing != Options::Existing::Overwrite && (Exists(job.outputPath) || sidecarExists)) {
+            const std::string existing = Exists(job.outputPath) ? job.outputPath : SidecarPath(job.outputPath);
             if (options.existing == Options::Existing::Skip) {
-                console.Notice(item.name + ": " + job.outputPath + " exists; skipped");
+                console.Notice(item.name + ": " + existing + " exists; skipped");
                 tally.Skipped();
             } else {
-                console.Error(item.name + ": " + job.outputPath + " exists; --overwrite replaces it");
+                console.Error(item.name + ": " + existing + " exists; --overwrite replaces it");
                 tally.Failed(i + 1, item.name);
             }
             continue;
@@ -255,7 +261,9 @@ private:
                 std::unique_ptr<PackFile> file =
                     m_gathered.discs[static_cast<size_t>(item.disc)]->OpenFile(item.discFile, error);
                 if (file)
-                    r = converter.Convert(*file, job.outputPath, m_settings);
+                    r = converter.Convert(*file, job.outputPath, m_settings,
+                                          {item.fileName, FileNameOf(DiscImageOf(m_gathered, item)),
+                                           InnerPathOf(m_gathered, item)});
                 else
                     r.error = error;
             }
@@ -388,21 +396,56 @@ std::unique_ptr<PackFile> OpenWhole(const Gathered& gathered, const PackItem& it
 
 } // namespace
 
+// --json: the objects one a line, each but the last followed by a comma, which is known
+// only when the next one comes.
+class JsonArray {
+public:
+    explicit JsonArray(Console& console) : m_console(console) { m_console.Listing("["); }
+    void Add(std::string object)
+    {
+        if (!m_last.empty())
+            m_console.Listing("  " + m_last + ",");
+        m_last = std::move(object);
+    }
+    void End()
+    {
+        if (!m_last.empty())
+            m_console.Listing("  " + m_last);
+        m_console.Listing("]");
+    }
+
+private:
+    Console& m_console;
+    std::string m_last;
+};
+
 int RunInfo(const Options& options, Console& console)
 {
     const Gathered gathered = GatherPacks(options.packs, options.recursive, console);
     bool anyFailed = !gathered.failed.empty();
     PictureState state;
+    std::optional<JsonArray> json;
+    if (options.json)
+        json.emplace(console);
     for (const PackItem& item : gathered.items) {
         std::string error;
+        // Only the front is read unless the luma is measured.
         std::unique_ptr<PackFile> file = OpenWhole(gathered, item, state, error);
         if (!file) {
             console.Error(item.name + ": " + error);
             anyFailed = true;
+            if (json)
+                json->Add(JsonObject({item.name, DiscImageOf(gathered, item), InnerPathOf(gathered, item), nullptr, nullptr, error}));
             continue;
         }
         PackContents contents = ReadPackContents(state, file->Length());
-        MeasureLevels(state, *file, contents);
+        const PackInfo info = LoadedPackInfo(state);
+        if (json) {
+            json->Add(JsonObject({item.name, DiscImageOf(gathered, item), InnerPathOf(gathered, item), &contents, &info, {}}));
+            continue;
+        }
+        if (options.luma)
+            MeasureLevels(state, *file, contents);
         const std::string text = item.name + ": " + std::to_string(contents.fileLength) + " bytes, levels 1 to " +
                                  std::to_string(contents.levels.size()) + " (sizes as displayed)";
         // Through the console, as the failures are: each line whole, in the order of the
@@ -410,7 +453,11 @@ int RunInfo(const Options& options, Console& console)
         console.Listing(text);
         for (const LevelContents& c : contents.levels)
             console.Listing(LevelLine(c));
+        for (const std::string& line : InfoLines(info))
+            console.Listing(line);
     }
+    if (json)
+        json->End();
     return anyFailed ? kExitSomeFailed : kExitAllDone;
 }
 

@@ -62,6 +62,7 @@ void GatherDisc(const std::string& path, Gathered& gathered, Console& console)
     const std::string mirror = MirrorName(path);
     const int disc = static_cast<int>(gathered.discs.size());
     gathered.discs.push_back(source);
+    gathered.discPaths.push_back(path);
     std::set<std::string> skippedFolders;
     // A disc is taken whole, whatever -r says: it is one thing to convert.
     for (size_t i = 0; i < files.size(); ++i) {
@@ -89,6 +90,18 @@ void GatherDisc(const std::string& path, Gathered& gathered, Console& console)
         }
         gathered.items.push_back({shown, "", name, folder.empty() ? mirror : mirror + "/" + folder, disc, i});
     }
+}
+
+std::string DiscImageOf(const Gathered& gathered, const PackItem& item)
+{
+    return item.disc < 0 ? std::string() : gathered.discPaths[static_cast<size_t>(item.disc)];
+}
+
+std::string InnerPathOf(const Gathered& gathered, const PackItem& item)
+{
+    // Its name is the image's path, a slash and the path inside.
+    const size_t image = DiscImageOf(gathered, item).size();
+    return item.disc < 0 || item.name.size() <= image ? std::string() : item.name.substr(image + 1);
 }
 
 } // namespace mivo::cli

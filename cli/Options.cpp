@@ -20,6 +20,9 @@ enum LongOnly : int { kOptInfo = 256, kOptQuiet, kOptVersion, kOptTrim, kOptOver
 // Colour of the output files.
 enum ColourOptions : int { kOptColour = 512, kOptDepth, kOptKnee };
 
+// The pack's information block: in the outputs, and what --info prints.
+enum MetadataOptions : int { kOptNoMetadata = 768, kOptSidecar, kOptLuma, kOptJson };
+
 constexpr const char* kShortOptions = ":o:l:f:q:t:j:hrn";
 const option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'}, {"level", required_argument, nullptr, 'l'},
@@ -36,6 +39,9 @@ const option kLongOptions[] = {
     // Colour of the output files.
     {"colour", required_argument, nullptr, kOptColour}, {"color", required_argument, nullptr, kOptColour},
     {"depth", required_argument, nullptr, kOptDepth},   {"knee", required_argument, nullptr, kOptKnee},
+    // The information block.
+    {"no-metadata", no_argument, nullptr, kOptNoMetadata}, {"sidecar", no_argument, nullptr, kOptSidecar},
+    {"luma", no_argument, nullptr, kOptLuma},              {"json", no_argument, nullptr, kOptJson},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -100,6 +106,18 @@ std::string SettleColour(ConvertSettings& settings, const ColourChoice& choice)
     if (choice.kneeGiven && settings.colour != ColourMode::Rolloff)
         return "--knee applies to --colour rolloff only";
     return CheckColourOutput(settings.format, settings.colour, settings.depth);
+}
+
+// Empty, or the usage error.
+std::string CheckMetadataOptions(const Options& o)
+{
+    if (!o.settings.metadata && o.settings.sidecar)
+        return "--no-metadata and --sidecar exclude each other";
+    if ((o.luma || o.json) && !o.info)
+        return std::string(o.luma ? "--luma" : "--json") + " applies to --info only";
+    if (o.luma && o.json)
+        return "--luma and --json exclude each other";
+    return {};
 }
 
 } // namespace
@@ -182,6 +200,10 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv)
             break;
         }
         case kOptInfo: o.info = true; break;
+        case kOptNoMetadata: o.settings.metadata = false; break;
+        case kOptSidecar: o.settings.sidecar = true; break;
+        case kOptLuma: o.luma = true; break;
+        case kOptJson: o.json = true; break;
         case kOptQuiet: o.quiet = true; break;
         case 'h': parsed.action = ParsedCommandLine::Action::Help; return parsed;
         case kOptVersion: parsed.action = ParsedCommandLine::Action::Version; return parsed;
@@ -197,6 +219,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv)
         }
     }
     if (std::string wrong = SettleColour(o.settings, colour); !wrong.empty())
+        return UsageError(std::move(wrong));
+    if (std::string wrong = CheckMetadataOptions(o); !wrong.empty())
         return UsageError(std::move(wrong));
     for (int i = optind; i < argc; ++i)
         o.packs.emplace_back(argv[i]);
@@ -241,8 +265,16 @@ folders (IPE) hold no image packs and are skipped with a notice.
                        linear: 16 at half scale, 1.0 = 32768; float: TIFF, unclipped)
       --knee E         where the roll-off reaches white: 1 (the viewer's clip) to 1.3584
                        (the default)
-      --info           print what each pack holds instead of converting it; takes packs,
-                       folders (with -r) and disc images as a conversion does
+      --no-metadata    write no metadata into PNG, JPEG and TIFF files (by default they
+                       carry the pack's information block as EXIF and XMP: scan time,
+                       scanner, film, ...; BMP never does)
+      --sidecar        also write OUTPUT.xmp beside each output (IMG0001.png.xmp), with
+                       any format, for a pack whose information block holds anything
+      --info           print what each pack holds instead of converting it: its levels and
+                       the fields of its information block; takes packs, folders (with -r)
+                       and disc images as a conversion does, and reads only their fronts
+      --luma           with --info: also measure each level's luma (decodes the residuals)
+      --json           with --info: one JSON array, an object per pack
       --quiet          print failures only
   -h, --help           print this help
       --version        print the version

@@ -24,6 +24,10 @@ struct Options {
     bool dryRun = false;
     enum class Existing { Refuse, Overwrite, Skip };
     Existing existing = Existing::Refuse;
+
+    // What --info prints: the luma of each level (decoding the residuals), JSON.
+    bool luma = false;
+    bool json = false;
 };
 
 struct ParsedCommandLine {

@@ -33,8 +33,14 @@ struct PackItem {
 struct Gathered {
     std::vector<PackItem> items; // in the order of the arguments, each folder sorted
     std::vector<std::shared_ptr<const DiscSource>> discs;
+    std::vector<std::string> discPaths; // the image each of discs was read from, as given
     std::vector<std::string> failed; // arguments and folders that could not be read, or gave nothing
 };
+
+// For a pack inside a disc image: the image's path as given, and the pack's path inside
+// it (empty for a pack on disk).
+std::string DiscImageOf(const Gathered& gathered, const PackItem& item);
+std::string InnerPathOf(const Gathered& gathered, const PackItem& item);
 
 // Whether path is names only, joined by single slashes: not absolute, and no part empty,
 // "." or "..". Such a path, joined to a folder, cannot lead out of it.

@@ -128,6 +128,21 @@ RgbEncoding EncodingFor(ColourMode mode, SampleDepth depth)
     return depth == SampleDepth::Sixteen ? RgbEncoding::Rolloff16 : RgbEncoding::Rolloff8;
 }
 
+// The XMP file beside an output, written but not committed; null when it cannot be made.
+std::unique_ptr<OutputFile> MakeSidecar(const std::string& outputPath, const ImageMetadata& metadata,
+                                        const ConvertSettings& settings, FileError& fileError)
+{
+    std::unique_ptr<OutputFile> sidecar = OutputFile::Create(SidecarPath(outputPath), fileError, settings.existing);
+    if (!sidecar)
+        return nullptr;
+    if (!settings.syncFolder)
+        sidecar->SkipFolderSync();
+    const std::string packet = XmpPacket(metadata, false);
+    // A failed write stays in the file for its Commit to report.
+    sidecar->Write(reinterpret_cast<const uint8_t*>(packet.data()), static_cast<int64_t>(packet.size()));
+    return sidecar;
+}
+
 } // namespace
 
 const uint8_t* PackConverter::ConvertColour(const LevelPlanes& planes, const ConvertSettings& settings)
@@ -154,19 +169,20 @@ ConvertResult PackConverter::Convert(const std::string& packPath, const std::str
         if (!file)
             return Failure(error.text, error.code, error.systemCause.empty() ? std::string() : packPath,
                            error.systemCause);
-        return ConvertLoaded(*file, outputPath, settings);
+        return ConvertLoaded(*file, outputPath, settings, PackOrigin{FileNameOf(packPath), {}, {}});
     } catch (const std::bad_alloc&) {
         return OutOfMemoryFailure();
     }
 }
 
-ConvertResult PackConverter::Convert(PackFile& pack, const std::string& outputPath, const ConvertSettings& settings)
+ConvertResult PackConverter::Convert(PackFile& pack, const std::string& outputPath, const ConvertSettings& settings,
+                                     const PackOrigin& origin)
 {
     try {
         PackOpenError error;
         if (!LoadOpenPack(pack, m_state, NeededFileLength(settings.level), error))
             return Failure(error.text, error.code);
-        return ConvertLoaded(pack, outputPath, settings);
+        return ConvertLoaded(pack, outputPath, settings, origin);
     } catch (const std::bad_alloc&) {
         return OutOfMemoryFailure();
     }
@@ -206,9 +222,13 @@ std::optional<ConvertResult> PackConverter::DecodeOrFallBack(const LevelDecode& 
 }
 
 ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& outputPath,
-                                           const ConvertSettings& settings)
+                                           const ConvertSettings& settings, const PackOrigin& origin)
 {
     ConvertResult result;
+    // Read now: the block lies in the front that the loader has read, which building
+    // the higher levels may reuse.
+    const bool wantsMetadata = settings.metadata && (settings.format != ImageFormat::Bmp || settings.sidecar);
+    const PackInfo info = wantsMetadata ? LoadedPackInfo(m_state) : PackInfo{};
     const std::string unfit = CheckColourOutput(settings.format, settings.colour, settings.depth);
     if (!unfit.empty())
         return Failure(unfit);
@@ -288,12 +308,27 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
         if (!createOutput())
             return WriteFailure(outputPath, fileError);
     }
+    std::vector<std::string> notices;
+    const ImageMetadata metadata = MetadataFor(info, origin, level, &notices);
+    for (const std::string& notice : notices)
+        result.notice += (result.notice.empty() ? "" : "; ") + notice;
+    picture.metadata = PresentMetadata(&metadata);
     if (!EncodeImage(*out, settings.format, picture, settings.write, m_rows, fileError))
         return WriteFailure(outputPath, fileError);
-    if (settings.deferCommit)
+    std::unique_ptr<OutputFile> sidecar;
+    if (settings.sidecar && picture.metadata) {
+        sidecar = MakeSidecar(outputPath, metadata, settings, fileError);
+        if (!sidecar)
+            return WriteFailure(SidecarPath(outputPath), fileError);
+    }
+    if (settings.deferCommit) {
         result.pending = std::move(out);
-    else if (!out->Commit(fileError))
+        result.pendingSidecar = std::move(sidecar);
+    } else if (!out->Commit(fileError)) {
         return CommitFailure(*out, fileError);
+    } else if (sidecar && !sidecar->Commit(fileError)) {
+        return CommitFailure(*sidecar, fileError);
+    }
 
     result.outcome = ConvertResult::Outcome::Written;
     result.level = level;
@@ -302,14 +337,22 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
     return result;
 }
 
+std::string SidecarPath(const std::string& outputPath)
+{
+    return outputPath + ".xmp";
+}
+
 void CommitOutput(ConvertResult& result)
 {
     if (!result.pending)
         return;
     const std::unique_ptr<OutputFile> out = std::move(result.pending);
+    const std::unique_ptr<OutputFile> sidecar = std::move(result.pendingSidecar);
     FileError fileError;
     if (!out->Commit(fileError))
         result = CommitFailure(*out, fileError);
+    else if (sidecar && !sidecar->Commit(fileError))
+        result = CommitFailure(*sidecar, fileError);
 }
 
 } // namespace mivo

@@ -10,6 +10,7 @@
 #include "PhotoYcc.h"
 #include "OutputFile.h"
 #include "PackFile.h"
+#include "PackMetadata.h"
 
 #include <cstdint>
 #include <functional>
@@ -47,7 +48,16 @@ struct ConvertSettings {
     ColourMode colour = ColourMode::Display;
     SampleDepth depth = SampleDepth::Eight;
     double kneeClip = ycc::kDefaultKneeClip; // roll-off only
+
+    // The pack's information block in every PNG, JPEG and TIFF (BMP carries none).
+    bool metadata = true;
+    // An XMP file beside each output of a pack whose block holds anything: OUTPUT.xmp,
+    // made, kept or refused as the output is, and committed after it.
+    bool sidecar = false;
 };
+
+// The sidecar of an output: its name with ".xmp" added.
+std::string SidecarPath(const std::string& outputPath);
 
 struct ConvertResult {
     enum class Outcome {
@@ -77,9 +87,10 @@ struct ConvertResult {
 
     // Written with ConvertSettings::deferCommit: the complete file under its temporary name.
     std::unique_ptr<OutputFile> pending;
+    std::unique_ptr<OutputFile> pendingSidecar; // with ConvertSettings::sidecar
 };
 
-// Commits and releases result.pending. When that fails the result becomes the failure
+// Commits and releases result.pending, then result.pendingSidecar. When that fails the result becomes the failure
 // an undeferred conversion would have given, and no file of the output's name changed.
 void CommitOutput(ConvertResult& result);
 
@@ -91,14 +102,16 @@ public:
     // memory included: no exception leaves it.
     [[nodiscard]] ConvertResult Convert(const std::string& packPath, const std::string& outputPath,
                                         const ConvertSettings& settings);
-    // The same for a pack opened elsewhere, such as a file inside a disc image.
+    // The same for a pack opened elsewhere, such as a file inside a disc image; origin
+    // names it in the output's metadata.
     [[nodiscard]] ConvertResult Convert(PackFile& pack, const std::string& outputPath,
-                                        const ConvertSettings& settings);
+                                        const ConvertSettings& settings, const PackOrigin& origin = {});
 
     PictureState& State() { return m_state; }
 
 private:
-    ConvertResult ConvertLoaded(PackFile& file, const std::string& outputPath, const ConvertSettings& settings);
+    ConvertResult ConvertLoaded(PackFile& file, const std::string& outputPath, const ConvertSettings& settings,
+                                const PackOrigin& origin);
     using LevelDecode = std::function<DecodeStatus(DecodeReporter&)>;
     // Decodes the state's pack at level. Where residual data on the way is damaged or
     // cut, and settings.fallback is set, decodes the highest level below it that decodes

@@ -37,7 +37,7 @@ struct ImageMetadata {
     std::optional<double> pixelSize; // the scanner's, in micrometres (12.00)
     std::string workstation;
     std::string photofinisher;
-    std::optional<int> sceneBalanceRevision;
+    std::optional<VersionNumber> sceneBalanceRevision; // major.minor
     std::optional<int> sceneBalanceCommand; // 0..3, see SceneBalanceName
     std::optional<VersionNumber> specificationVersion;
     std::optional<VersionNumber> authoringRelease;

@@ -89,7 +89,7 @@ void AddPackProperties(Properties& p, const ImageMetadata& m)
     }
     p.Add("pcd:Workstation", m.workstation);
     p.Add("pcd:Photofinisher", m.photofinisher);
-    p.AddNumber("pcd:SceneBalanceRevision", m.sceneBalanceRevision);
+    p.AddVersion("pcd:SceneBalanceRevision", m.sceneBalanceRevision);
     p.AddCode("pcd:SceneBalanceCommand", m.sceneBalanceCommand, SceneBalanceName);
     p.AddVersion("pcd:SpecificationVersion", m.specificationVersion);
     p.AddVersion("pcd:AuthoringSoftwareRelease", m.authoringRelease);

@@ -217,7 +217,7 @@ TEST_F(ConvertTest, InfoSaysWhichLevelsLumaItCannotRead)
     std::vector<uint8_t> bytes = ReadFileBytes(Pack(4, 0));
     std::fill_n(bytes.begin() + k4BaseRegionOffset + k4BaseStreamOffset, 64, 0); // no sync left
     WriteFile("damaged.pcd", bytes);
-    const RunResult r = Run({"--info", Path("damaged.pcd")});
+    const RunResult r = Run({"--info", "--luma", Path("damaged.pcd")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("  3  Base       768 x 512   orientation 0: as stored; luma "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("; luma not measured: damaged residual data (maker error)\n"), std::string::npos) << r.out;

@@ -228,18 +228,18 @@ TEST_F(ConvertTest, InfoLinesStayWholeAmongFailures)
 {
     const Bytes whole = PackBytes(5);
     Save(Path("cut.pcd"), Truncated(whole, 3'000'000));
-    const RunResult alone = Run({"--info", "cut.pcd"});
+    const RunResult alone = Run({"--info", "--luma", "cut.pcd"});
     EXPECT_EQ(alone.exitCode, 0) << alone.err;
     EXPECT_TRUE(alone.out.ends_with(" (past the end of the file); luma not measured: the residual region of the level "
                                     "lies past the end of the file\n"))
         << alone.out;
     const std::string missing = "missing.pcd: cannot open: No such file or directory (File Invalid 11)\n";
 
-    const RunResult shared = Run({"--info", "cut.pcd", "missing.pcd", "cut.pcd"}, RunLimits::OneStream());
+    const RunResult shared = Run({"--info", "--luma", "cut.pcd", "missing.pcd", "cut.pcd"}, RunLimits::OneStream());
     EXPECT_EQ(shared.exitCode, 1);
     EXPECT_EQ(shared.out, alone.out + missing + alone.out);
 
-    const RunResult terminal = Run({"--info", "missing.pcd", "cut.pcd"}, RunLimits::Terminal());
+    const RunResult terminal = Run({"--info", "--luma", "missing.pcd", "cut.pcd"}, RunLimits::Terminal());
     EXPECT_EQ(terminal.exitCode, 1);
     EXPECT_EQ(terminal.out, alone.out);
     EXPECT_EQ(terminal.err, "missing.pcd: cannot open: No such file or directory (File Invalid 11)\r\n")

@@ -203,7 +203,7 @@ std::string LumaText(const testpack::Planes& planes)
     return text;
 }
 
-TEST_F(ConvertTest, InfoListsLevelsOrientationResidualSectorsAndLuma)
+TEST_F(ConvertTest, InfoWithLumaListsLevelsOrientationResidualSectorsAndLuma)
 {
     const std::string pack = Pack(5, 1);
     const std::vector<uint8_t> bytes = ReadFileBytes(pack);
@@ -226,7 +226,7 @@ TEST_F(ConvertTest, InfoListsLevelsOrientationResidualSectorsAndLuma)
         std::to_string(sector(5, 3)) + "-" + std::to_string(sector(5, 5) - 1) + luma(5) + "\n" + Pack(1, 2) +
         ": 45056 bytes, levels 1 to 1 (sizes as displayed)\n" + "  1  Base/16    192 x 128   orientation 2: turned 180 degrees" +
         LumaText(small.expected[1]) + "\n";
-    const RunResult r = Run({"--info", pack, Pack(1, 2)});
+    const RunResult r = Run({"--info", "--luma", pack, Pack(1, 2)});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, want);
     EXPECT_EQ(Entries(), std::vector<std::string>{});

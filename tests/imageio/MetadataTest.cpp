@@ -43,7 +43,7 @@ ImageMetadata FullMetadata()
     m.pixelSize = 12.00;
     m.workstation = "Imaging Workstation 3";
     m.photofinisher = "Corner Photo Lab";
-    m.sceneBalanceRevision = 3;
+    m.sceneBalanceRevision = VersionNumber{3, 0};
     m.sceneBalanceCommand = 0;
     m.specificationVersion = VersionNumber{0, 6};
     m.authoringRelease = VersionNumber{2, 1};
@@ -71,7 +71,7 @@ Properties FullXmp()
         {"pcd:ScannerPixelSize", "12.00"},
         {"pcd:Workstation", "Imaging Workstation 3"},
         {"pcd:Photofinisher", "Corner Photo Lab"},
-        {"pcd:SceneBalanceRevision", "3"},
+        {"pcd:SceneBalanceRevision", "3.0"},
         {"pcd:SceneBalanceCommand", "neutral and colour balance on"},
         {"pcd:SpecificationVersion", "0.6"},
         {"pcd:AuthoringSoftwareRelease", "2.1"},
@@ -180,7 +180,7 @@ ImageMetadata UnknownCodes(int medium)
     ImageMetadata m;
     m.medium = medium;
     m.sceneBalanceCommand = 9;
-    m.sceneBalanceRevision = 0;
+    m.sceneBalanceRevision = VersionNumber{0, 0};
     m.pixelSize = 12.00;
     m.level = kLevelBase;
     return m;
@@ -227,7 +227,7 @@ std::vector<MetadataCase> MetadataCases()
         {"Exif:ColorSpace", "1"},
     };
     Properties codesXmp = {{"pcd:SceneBalanceCommand", "unknown (9)"},
-                           {"pcd:SceneBalanceRevision", "0"},
+                           {"pcd:SceneBalanceRevision", "0.0"},
                            {"pcd:ScannerPixelSize", "12.00"}};
     Properties synthetic = codesXmp;
     synthetic["pcd:Medium"] = "synthetic image";

@@ -1,0 +1,33 @@
+// What --info prints of a pack's information block: lines under its levels, or one JSON
+// object per pack.
+#pragma once
+
+#include "PackContents.h"
+#include "PackInfo.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mivo::cli {
+
+// "  scanned: 1994-06-15T12:34:56Z", ... for the fields present; none for a blank block.
+std::vector<std::string> InfoLines(const PackInfo& info);
+
+// A JSON string: control characters and the two specials escaped, and each byte that is
+// not part of valid UTF-8 as U+FFFD, so that any name gives valid JSON.
+std::string JsonString(std::string_view bytes);
+
+struct JsonPack {
+    std::string path;      // as shown in lines: on disk, or IMAGE/INNER/PATH
+    std::string discImage; // for a pack read from an image
+    std::string innerPath;
+    const PackContents* contents = nullptr; // null with error
+    const PackInfo* info = nullptr;
+    std::string error;
+};
+
+// One object, on one line.
+std::string JsonObject(const JsonPack& pack);
+
+} // namespace mivo::cli
