@@ -9,8 +9,11 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libtiff-dev
   liblcms2-dev libdeflate-dev
   libcdio-dev libiso9660-dev
-  # Used by the tests: disc images, the desktop files, the MIME database.
-  xorriso desktop-file-utils shared-mime-info file
+  # mivo-convert's manifests: SHA-256 from libcrypto, and the JSON reader of --verify.
+  libssl-dev nlohmann-json3-dev
+  # Used by the tests: disc images, the desktop files, the MIME database, a shelf of
+  # discs spread over GNU parallel.
+  xorriso desktop-file-utils shared-mime-info file parallel
   dosfstools fusefat
   # The staged install test: man renders the man pages, dpkg-dev's dpkg-shlibdeps gives
   # the .deb its dependencies.
