@@ -340,6 +340,34 @@ TEST_F(ConvertTest, InterruptedRunResumesIntoTheSameManifest)
     EXPECT_EQ(check.summary, "30 fine, 0 changed, 0 missing, 0 not read, 0 bad lines in T s\n");
 }
 
+TEST_F(ConvertTest, ManifestThatCannotBeOpenedIsOneErrorBeforeAnyWork)
+{
+    const RunResult r = Run({"--manifest", "nowhere/m.jsonl", "-o", "out", Pack(1, 0)});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "mivo-convert: cannot open the manifest nowhere/m.jsonl: No such file or directory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Entries("out"), std::vector<std::string>{});
+    // A dry run writes no manifest.
+    EXPECT_EQ(Run({"-n", "--manifest", "m.jsonl", "-o", "out", Pack(1, 0)}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(Path("m.jsonl")));
+}
+
+// A line an earlier writer left open is closed first: this run's records are lines of
+// their own, and the open line stays one bad line for --verify to find.
+TEST_F(ConvertTest, ManifestLeftWithAnOpenLineGetsItClosedFirst)
+{
+    const std::string open = R"({"record":"pack","sou)";
+    WriteFile("m.jsonl", std::vector<uint8_t>(open.begin(), open.end()));
+    ASSERT_EQ(Run({"-f", "bmp", "--manifest", "m.jsonl", "-o", "out", Pack(1, 0)}).exitCode, 0);
+    const std::vector<uint8_t> bytes = ReadFileBytes(Path("m.jsonl"));
+    const std::string text(bytes.begin(), bytes.end());
+    ASSERT_TRUE(text.starts_with(open + "\n{\"record\":\"run\"")) << text;
+    const RunResult check = Run({"--verify", "m.jsonl", "-o", "out"});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.out, "m.jsonl:1: not JSON\n");
+    EXPECT_EQ(check.summary, "1 fine, 0 changed, 0 missing, 0 not read, 1 bad lines in T s\n");
+}
+
 struct FullCase {
     const char* name;
     const char* manifest;
