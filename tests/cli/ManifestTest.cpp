@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 
 namespace mivo::test {
@@ -35,6 +35,18 @@ std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& root)
 std::string ProgramVersion(const RunResult& version)
 {
     return version.out.substr(std::string("mivo-convert ").size(), version.out.size() - 14);
+}
+
+// "2026-05-01T12:34:56Z"
+bool IsUtcTime(const std::string& text)
+{
+    const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i])
+            return false;
+    return true;
 }
 
 struct FormatCase {
@@ -72,9 +84,7 @@ TEST_P(ManifestOfFormat, RecordsTheRunEachPackWithItsChecksumAndTheSummary)
     EXPECT_EQ(run["manifest"], 1);
     EXPECT_EQ(run["program"], "mivo-convert");
     EXPECT_EQ(run["version"], ProgramVersion(Run({"--version"})));
-    EXPECT_TRUE(std::regex_match(run["started"].get<std::string>(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
-        << run["started"];
+    EXPECT_TRUE(IsUtcTime(run["started"])) << run["started"];
     EXPECT_EQ(run["output"], "out");
     EXPECT_EQ(run["options"]["format"], c.format);
     EXPECT_EQ(run["options"]["colour"], c.colour);
