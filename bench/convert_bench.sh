@@ -4,7 +4,8 @@
 # 16Base packs at -j 4 against -j 1, a dry run over a tree of 10,000 files in 500
 # folders, and 100 packs read from an ISO image against the same packs in a folder, at
 # -j 1 and at the default -j; pinned with taskset: one 16Base pack to PNG on one core and
-# on four, 16 16Base packs to BMP at -j 1 on one core; and the size of a 16Base PNG.
+# on four, 16 16Base packs to BMP at -j 1 on one core; the size of a 16Base PNG; 32
+# 16Base packs to PNG with --manifest against without, and --verify against sha256sum.
 # Exits 1 when a budget is missed.
 # Usage: bench/convert_bench.sh [BUILD_DIR]   (default: build; run ninja there first)
 set -euo pipefail
@@ -128,4 +129,21 @@ for jobs in 1 "$(nproc)"; do
   echo "100 x 4Base -> PNG at -j $jobs: folder ${folder} ms, ISO image ${image} ms"
   verdict "ISO against folder, -j $jobs" "$(awk -v a="$image" -v b="$folder" 'BEGIN { printf "%.1f", 100 * (a / b - 1) }')" 10 "%"
 done
+
+# 32 16Base packs to PNG with a manifest against without it: the SHA-256 of every byte
+# written and a record a pack. Then --verify over those files, in MB/s, against
+# sha256sum on the same files (both from the page cache).
+mkdir -p "$work/batch"
+cp "$work"/many/IMG00{01..32}.PCD "$work/batch/"
+plain=$(median_ms 7 "$convert" --quiet --overwrite -o "$work/out-batch" "$work"/batch/*.PCD)
+recorded=$(median_ms 7 "$convert" --quiet --overwrite --manifest "$work/batch.jsonl" -o "$work/out-batch" "$work"/batch/*.PCD)
+echo "32 x 16Base -> PNG: ${plain} ms, with --manifest ${recorded} ms"
+verdict "--manifest against without" "$(awk -v a="$recorded" -v b="$plain" 'BEGIN { printf "%.1f", 100 * (a / b - 1) }')" 3 "%"
+rm -f "$work/batch.jsonl"
+"$convert" --quiet --overwrite --manifest "$work/batch.jsonl" -o "$work/out-batch" "$work"/batch/*.PCD
+bytes=$(cat "$work"/out-batch/*.png | wc -c)
+verify=$(median_ms 10 "$convert" --verify "$work/batch.jsonl" -o "$work/out-batch")
+sums=$(median_ms 10 sha256sum "$work"/out-batch/*.png)
+rate() { awk -v b="$bytes" -v t="$1" 'BEGIN { printf "%.0f", b / 1e6 / (t / 1000) }'; }
+echo "--verify over $((bytes / 1000000)) MB: $(rate "$verify") MB/s; sha256sum on the same files: $(rate "$sums") MB/s"
 exit "$failed"

@@ -7,12 +7,14 @@
 #include "CommitQueue.h"
 #include "InfoListing.h"
 #include "Interrupt.h"
+#include "Manifest.h"
 #include "OutputFolders.h"
 #include "PackContents.h"
 #include "PackMetadata.h"
 #include "PackReader.h"
 #include "PackSources.h"
 #include "PackTitle.h"
+#include "Sha256.h"
 #include "TextCase.h"
 
 #include <algorithm>
@@ -33,6 +35,7 @@ struct Job {
     size_t item; // index into the gathered items
     std::string outputFolder;
     std::string outputPath;
+    std::string name; // the output's path under the destination
 };
 
 std::string JoinPath(const std::string& folder, const std::string& name)
@@ -75,6 +78,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return !m_failed.empty();
+    }
+    RunCounts Counts(size_t notStarted, bool interrupted, std::chrono::steady_clock::duration elapsed)
+    {
+        std::lock_guard lock(m_mutex);
+        return {m_converted.load(), m_failed.size(), m_skipped.load(), notStarted, interrupted,
+                std::chrono::duration<double>(elapsed).count()};
     }
     // One line when more than one pack was taken (or the run was cut short), then each
     // failed pack.
@@ -120,11 +129,89 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// --- The manifest's records ---------------------------------------------------------
+
+PackRecord SourceRecord(const PackItem& item)
+{
+    PackRecord record;
+    record.source = item.name;
+    record.image = item.image;
+    record.inner = item.inner;
+    return record;
+}
+
+PackRecord Refused(const PackItem& item, std::string error, std::string output = {})
+{
+    PackRecord record = SourceRecord(item);
+    record.error = std::move(error);
+    record.output = std::move(output);
+    return record;
+}
+
+WrittenFile FileOf(const ConvertResult& r, const Job& job, const ConvertSettings& settings, OutputObserver* observer)
+{
+    WrittenFile file{job.name,    settings.format, r.level, r.width, r.height, settings.colour,
+                     settings.depth, 0,            {}};
+    if (auto* hashed = dynamic_cast<HashingObserver*>(observer)) {
+        file.bytes = hashed->ByteCount();
+        file.sha256 = hashed->HexDigest();
+    }
+    return file;
+}
+
+PackRecord ResultRecord(const PackItem& item, const Job& job, const ConvertResult& r, const ConvertSettings& settings,
+                        OutputObserver* observer)
+{
+    PackRecord record = SourceRecord(item);
+    record.output = job.name;
+    record.notice = r.notice;
+    switch (r.outcome) {
+    case ConvertResult::Outcome::Written:
+        record.result = PackRecord::Result::Converted;
+        record.file = FileOf(r, job, settings, observer);
+        break;
+    case ConvertResult::Outcome::NoContent:
+        record.result = PackRecord::Result::Skipped;
+        record.why = "trimmed to nothing";
+        break;
+    case ConvertResult::Outcome::Failed:
+        record.error = FailureLine(r, job.outputPath);
+        break;
+    }
+    return record;
+}
+
+void RecordFailedSources(const Gathered& gathered, Manifest& manifest)
+{
+    for (const FailedSource& f : gathered.failed) {
+        PackRecord record;
+        record.source = f.name;
+        record.image = f.image;
+        record.inner = f.inner;
+        record.error = f.error;
+        manifest.Pack(record);
+    }
+}
+
+// Every file written while it lives gets an observer that hashes it.
+class HashedOutputs {
+public:
+    HashedOutputs() { ObserveOutputFiles(MakeHashingObserver); }
+    ~HashedOutputs() { ObserveOutputFiles(nullptr); }
+    HashedOutputs(const HashedOutputs&) = delete;
+    HashedOutputs& operator=(const HashedOutputs&) = delete;
+};
+
 // Settles the output of every pack before any work starts: a pack whose name gives no
 // output name, or one outside the destination, the second of two packs with one output,
 // and an output that exists are refused (or skipped) here.
-std::vector<Job> PlanJobs(const Options& options, const Gathered& gathered, Console& console, Tally& tally)
+std::vector<Job> PlanJobs(const Options& options, const Gathered& gathered, Console& console, Tally& tally,
+                          Manifest* manifest)
 {
+    const auto record = [manifest](PackRecord r) {
+        if (manifest)
+            manifest->Pack(r);
+    };
     // On a destination that folds letter case, a.pcd and A.pcd would write one file.
     const bool folds = FoldsLetterCase(options.outputDir, !options.dryRun);
     const std::string extension(FormatExtension(options.settings.format));
@@ -136,36 +223,46 @@ std::vector<Job> PlanJobs(const Options& options, const Gathered& gathered, Cons
         if (title.empty()) {
             console.Error(item.name + ": its name gives no output name; not converted");
             tally.Failed(i + 1, item.name);
+            record(Refused(item, "its name gives no output name; not converted"));
             continue;
         }
         const std::string name = JoinPath(item.outputFolder, title + extension);
         // The last check before anything is made: every output lies inside -o.
         if (!IsPlainRelativePath(name)) {
-            console.Error(item.name + ": its output " + name + " would lie outside " +
-                          (options.outputDir.empty() ? std::string("the current folder") : options.outputDir) +
-                          "; not converted");
+            const std::string error = "its output " + name + " would lie outside " +
+                                      (options.outputDir.empty() ? std::string("the current folder") : options.outputDir) +
+                                      "; not converted";
+            console.Error(item.name + ": " + error);
             tally.Failed(i + 1, item.name);
+            record(Refused(item, error));
             continue;
         }
         const auto [it, fresh] = taken.emplace(folds ? AsciiLowercase(name) : name, i);
         if (!fresh) {
-            console.Error(item.name + ": the output name " + name + " is already taken by " +
-                          gathered.items[it->second].name + " in this run; not converted");
+            const std::string error = "the output name " + name + " is already taken by " +
+                                      gathered.items[it->second].name + " in this run; not converted";
+            console.Error(item.name + ": " + error);
             tally.Failed(i + 1, item.name);
+            record(Refused(item, error, name));
             continue;
         }
-        Job job{i, JoinPath(options.outputDir, item.outputFolder), JoinPath(options.outputDir, name)};
+        Job job{i, JoinPath(options.outputDir, item.outputFolder), JoinPath(options.outputDir, name), name};
         // A sidecar is an output too: one that exists keeps its pack from converting.
         const bool sidecarExists = options.settings.sidecar && Exists(SidecarPath(job.outputPath));
         if (options.existing != Options::Existing::Overwrite && (Exists(job.outputPath) || sidecarExists)) {
             const std::string existing = Exists(job.outputPath) ? job.outputPath : SidecarPath(job.outputPath);
+            PackRecord refused = Refused(item, existing + " exists; --overwrite replaces it", name);
             if (options.existing == Options::Existing::Skip) {
                 console.Notice(item.name + ": " + existing + " exists; skipped");
                 tally.Skipped();
+                refused.result = PackRecord::Result::Skipped;
+                refused.why = "exists";
+                refused.error.clear();
             } else {
-                console.Error(item.name + ": " + existing + " exists; --overwrite replaces it");
+                console.Error(item.name + ": " + refused.error);
                 tally.Failed(i + 1, item.name);
             }
+            record(std::move(refused));
             continue;
         }
         jobs.push_back(std::move(job));
@@ -192,8 +289,8 @@ int ListJobs(const std::vector<Job>& jobs, const Gathered& gathered, Console& co
 class WorkerPool {
 public:
     WorkerPool(const Options& options, const Gathered& gathered, const std::vector<Job>& jobs, Console& console,
-               Tally& tally)
-        : m_gathered(gathered), m_jobs(jobs), m_console(console), m_tally(tally),
+               Tally& tally, Manifest* manifest)
+        : m_gathered(gathered), m_jobs(jobs), m_console(console), m_tally(tally), m_manifest(manifest),
           m_workers(std::min(jobs.size(), static_cast<size_t>(std::max(options.jobs, 1)))),
           m_working(static_cast<int>(m_workers)), m_settings(options.settings)
     {
@@ -279,6 +376,8 @@ private:
     {
         const Job& job = m_jobs[i];
         const PackItem& item = m_gathered.items[job.item];
+        // Kept past the commit, which releases the file: it has seen the file whole by then.
+        const std::shared_ptr<OutputObserver> observer = r.pending ? r.pending->Observer() : nullptr;
         try {
             CommitOutput(r);
         } catch (const std::bad_alloc&) {
@@ -302,6 +401,8 @@ private:
             m_tally.Failed(job.item + 1, item.name);
             break;
         }
+        if (m_manifest)
+            m_manifest->Pack(ResultRecord(item, job, r, m_settings, observer.get()));
         m_console.Finished();
     }
 
@@ -309,6 +410,7 @@ private:
     const std::vector<Job>& m_jobs;
     Console& m_console;
     Tally& m_tally;
+    Manifest* m_manifest;
     const size_t m_workers;
     std::atomic<int> m_working;
     ConvertSettings m_settings;
@@ -322,28 +424,47 @@ private:
 int RunConversion(const Options& options, Console& console)
 {
     const auto start = std::chrono::steady_clock::now();
+    // A dry run writes nothing, the manifest neither.
+    std::optional<Manifest> manifest;
+    std::optional<HashedOutputs> hashed;
     if (!options.dryRun) {
         std::string error;
         if (!MakeFolders(options.outputDir, error)) {
             console.Error("mivo-convert: " + error);
             return kExitUsage;
         }
+        if (!options.manifest.empty()) {
+            manifest.emplace(console);
+            if (!manifest->Open(options.manifest, error)) {
+                console.Error("mivo-convert: " + error);
+                return kExitUsage;
+            }
+            manifest->Run(options, std::chrono::system_clock::now());
+            hashed.emplace();
+        }
     }
+    Manifest* const records = manifest ? &*manifest : nullptr;
     const Gathered gathered = GatherPacks(options.packs, options.recursive, console);
     Tally tally;
-    for (const std::string& unreadable : gathered.failed)
-        tally.Failed(0, unreadable);
-    const std::vector<Job> jobs = PlanJobs(options, gathered, console, tally);
+    for (const FailedSource& unreadable : gathered.failed)
+        tally.Failed(0, unreadable.name);
+    if (records)
+        RecordFailedSources(gathered, *records);
+    const std::vector<Job> jobs = PlanJobs(options, gathered, console, tally, records);
     if (options.dryRun)
         return ListJobs(jobs, gathered, console, tally);
 
-    const size_t started = WorkerPool(options, gathered, jobs, console, tally).Run();
+    const size_t started = WorkerPool(options, gathered, jobs, console, tally, records).Run();
     console.EndProgress();
     const int signal = InterruptSignal();
-    tally.Print(console, jobs.size() - started, signal != 0, false, std::chrono::steady_clock::now() - start);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    tally.Print(console, jobs.size() - started, signal != 0, false, elapsed);
+    if (records)
+        records->Summary(tally.Counts(jobs.size() - started, signal != 0, elapsed));
     if (signal != 0)
         return 128 + signal;
-    return tally.AnyFailed() ? kExitSomeFailed : kExitAllDone;
+    // A manifest that misses records fails the run, though every pack converted.
+    return tally.AnyFailed() || (records && records->Failed()) ? kExitSomeFailed : kExitAllDone;
 }
 
 namespace {
@@ -435,13 +556,13 @@ int RunInfo(const Options& options, Console& console)
             console.Error(item.name + ": " + error);
             anyFailed = true;
             if (json)
-                json->Add(JsonObject({item.name, DiscImageOf(gathered, item), InnerPathOf(gathered, item), nullptr, nullptr, error}));
+                json->Add(InfoJson({item.name, DiscImageOf(gathered, item), InnerPathOf(gathered, item), nullptr, nullptr, error}));
             continue;
         }
         PackContents contents = ReadPackContents(state, file->Length());
         const PackInfo info = LoadedPackInfo(state);
         if (json) {
-            json->Add(JsonObject({item.name, DiscImageOf(gathered, item), InnerPathOf(gathered, item), &contents, &info, {}}));
+            json->Add(InfoJson({item.name, DiscImageOf(gathered, item), InnerPathOf(gathered, item), &contents, &info, {}}));
             continue;
         }
         if (options.luma)

@@ -53,8 +53,7 @@ void GatherDisc(const std::string& path, Gathered& gathered, Console& console)
     std::string error;
     std::unique_ptr<DiscImage> image = DiscImage::Open(path, error);
     if (!image) {
-        console.Error(path + ": " + error);
-        gathered.failed.push_back(path);
+        gathered.Fail({path, error, "", ""}, console);
         return;
     }
     const auto source = std::make_shared<ImageSource>(std::move(image));
@@ -73,8 +72,7 @@ void GatherDisc(const std::string& path, Gathered& gathered, Console& console)
         const std::string shown = path + "/" + inside;
         // A name inside the image becomes a path under the destination.
         if (!IsPlainRelativePath(inside)) {
-            console.Error(shown + ": a name the disc should not hold; not converted");
-            gathered.failed.push_back(shown);
+            gathered.Fail({shown, "a name the disc should not hold; not converted", path, inside}, console);
             continue;
         }
         if (const size_t end = ExtensionFolderEnd(inside); end != std::string::npos) {
@@ -88,7 +86,8 @@ void GatherDisc(const std::string& path, Gathered& gathered, Console& console)
             console.Notice(shown + ": the overview pack, not converted");
             continue;
         }
-        gathered.items.push_back({shown, "", name, folder.empty() ? mirror : mirror + "/" + folder, disc, i});
+        gathered.items.push_back(
+            {shown, "", name, folder.empty() ? mirror : mirror + "/" + folder, disc, i, path, inside});
     }
 }
 

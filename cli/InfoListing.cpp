@@ -181,7 +181,7 @@ std::string JsonString(std::string_view bytes)
     return out + "\"";
 }
 
-std::string JsonObject(const JsonPack& pack)
+std::string InfoJson(const JsonPack& pack)
 {
     std::string out = "{\"path\": " + JsonString(pack.path);
     if (!pack.discImage.empty())

@@ -28,6 +28,6 @@ struct JsonPack {
 };
 
 // One object, on one line.
-std::string JsonObject(const JsonPack& pack);
+std::string InfoJson(const JsonPack& pack);
 
 } // namespace mivo::cli

@@ -22,6 +22,8 @@ enum ColourOptions : int { kOptColour = 512, kOptDepth, kOptKnee };
 
 // The pack's information block: in the outputs, and what --info prints.
 enum MetadataOptions : int { kOptNoMetadata = 768, kOptSidecar, kOptLuma, kOptJson };
+// Records and checks.
+enum RecordOptions : int { kOptManifest = 1024, kOptVerify, kOptFrom, kOptNull };
 
 constexpr const char* kShortOptions = ":o:l:f:q:t:j:hrn";
 const option kLongOptions[] = {
@@ -42,6 +44,9 @@ const option kLongOptions[] = {
     // The information block.
     {"no-metadata", no_argument, nullptr, kOptNoMetadata}, {"sidecar", no_argument, nullptr, kOptSidecar},
     {"luma", no_argument, nullptr, kOptLuma},              {"json", no_argument, nullptr, kOptJson},
+    // Records and checks.
+    {"manifest", required_argument, nullptr, kOptManifest}, {"verify", required_argument, nullptr, kOptVerify},
+    {"from", required_argument, nullptr, kOptFrom},         {"null", no_argument, nullptr, kOptNull},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -97,6 +102,42 @@ std::string ParseColourOption(int option, const std::string& value, ConvertSetti
         return {};
     }
     }
+}
+
+// Empty, or the usage error.
+std::string ParseRecordOption(int option, const std::string& value, Options& o)
+{
+    if (option == kOptNull) {
+        o.nullSeparated = true;
+        return {};
+    }
+    const char* name = option == kOptManifest ? "--manifest" : option == kOptVerify ? "--verify" : "--from";
+    if (value.empty())
+        return std::string(name) + " needs a file name";
+    if (option == kOptFrom && !o.from.empty())
+        return "--from takes one source list";
+    (option == kOptManifest ? o.manifest : option == kOptVerify ? o.verify : o.from) = value;
+    return {};
+}
+
+// After all options: what goes with what among the records and checks, and that there
+// is something to do.
+std::string CheckRecordOptions(const Options& o)
+{
+    if (o.nullSeparated && o.from.empty())
+        return "--null applies to the list of --from";
+    if (!o.verify.empty()) {
+        if (!o.packs.empty() || !o.from.empty())
+            return "--verify checks the files of a manifest and takes no packs";
+        if (!o.manifest.empty() || o.info || o.dryRun)
+            return "--verify goes with -o only";
+        return {};
+    }
+    if (!o.manifest.empty() && o.info)
+        return "--manifest records a conversion; --info converts nothing";
+    if (o.packs.empty() && o.from.empty())
+        return "no pack given";
+    return {};
 }
 
 // After all options: the depth, and whether the format can hold that colour.
@@ -209,6 +250,12 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv)
         case kOptVersion: parsed.action = ParsedCommandLine::Action::Version; return parsed;
         case ':': return UsageError(std::string(argv[optind - 1]) + " needs a value");
         default: {
+            if (c >= kOptManifest && c <= kOptNull) {
+                std::string wrong = ParseRecordOption(c, value, o);
+                if (!wrong.empty())
+                    return UsageError(std::move(wrong));
+                break;
+            }
             if (std::string_view(argv[optind - 1]).starts_with("--trim="))
                 return UsageError("--trim takes no value; give the level with --trim-level N or -t N");
             const bool shortOption = optopt > 0 && optopt < kOptInfo && argv[optind - 1][1] != '-';
@@ -224,8 +271,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv)
         return UsageError(std::move(wrong));
     for (int i = optind; i < argc; ++i)
         o.packs.emplace_back(argv[i]);
-    if (o.packs.empty())
-        return UsageError("no pack given");
+    if (std::string wrong = CheckRecordOptions(o); !wrong.empty())
+        return UsageError(std::move(wrong));
     return parsed;
 }
 
@@ -275,6 +322,14 @@ folders (IPE) hold no image packs and are skipped with a notice.
                        and disc images as a conversion does, and reads only their fronts
       --luma           with --info: also measure each level's luma (decodes the residuals)
       --json           with --info: one JSON array, an object per pack
+      --manifest FILE  append to FILE, one JSON object a line, a record of the run, one of
+                       each pack as it finishes (for a file written: its path under DIR,
+                       format, level, size, colour, bytes and SHA-256) and the summary
+      --verify FILE    convert nothing: check each file the manifest FILE lists under DIR by
+                       its SHA-256; every file missing, changed or not read, and every line
+                       that is no record, is a line on stdout
+      --from FILE      take the sources listed in FILE, one a line ('-': standard input)
+      --null           the sources of --from end in NUL, as find -print0 writes them
       --quiet          print failures only
   -h, --help           print this help
       --version        print the version
@@ -306,9 +361,11 @@ Example:
 After every run of more than one pack, one line on stderr counts what was converted,
 failed and skipped, and the failed packs follow, one a line (with --quiet, only those).
 Control characters in names are shown as '?', so that each pack keeps to one line.
-Exit status: 0 when every pack converted or was skipped, 1 when any failed or an argument
-gave no pack to convert, 2 for a usage error or a destination that cannot be made,
-128 + the signal number when interrupted (130 for SIGINT, 143 for SIGTERM).
+Exit status: 0 when every pack converted or was skipped, 1 when any failed, an argument
+gave no pack to convert or a record could not be added to the manifest, 2 for a usage
+error or a destination, manifest or source list that cannot be made or read, 128 + the
+signal number when interrupted (130 for SIGINT, 143 for SIGTERM). --verify exits with 0
+when every file is as its record says, 1 when any is not or a line is no good.
 )";
 }
 

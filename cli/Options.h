@@ -28,6 +28,11 @@ struct Options {
     // What --info prints: the luma of each level (decoding the residuals), JSON.
     bool luma = false;
     bool json = false;
+    // Records and checks.
+    std::string manifest;  // --manifest: the JSON Lines file each pack's record is appended to
+    std::string verify;    // --verify: the manifest whose files are checked under outputDir
+    std::string from;      // --from: a file of sources, "-" for standard input
+    bool nullSeparated = false; // --null: the sources in it end in NUL, not a newline
 };
 
 struct ParsedCommandLine {

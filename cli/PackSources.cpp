@@ -114,7 +114,7 @@ public:
                     m_console.Notice(full + ": the overview pack, not converted");
                     break;
                 }
-                m_gathered.items.push_back({full, full, e.name, outputFolder, -1, 0});
+                m_gathered.items.push_back({full, full, e.name, outputFolder, -1, 0, "", ""});
                 break;
             case EntryType::Other: break;
             }
@@ -150,8 +150,7 @@ private:
 
     void Unreadable(const std::string& path, int error)
     {
-        m_console.Error(path + ": cannot read the folder: " + std::strerror(error));
-        m_gathered.failed.push_back(path);
+        m_gathered.Fail({path, std::string("cannot read the folder: ") + std::strerror(error), "", ""}, m_console);
     }
 
     bool m_recursive;
@@ -160,6 +159,12 @@ private:
 };
 
 } // namespace
+
+void Gathered::Fail(FailedSource source, Console& console)
+{
+    console.Error(source.name + ": " + source.error);
+    failed.push_back(std::move(source));
+}
 
 bool IsPackName(std::string_view name)
 {
@@ -217,18 +222,20 @@ Gathered GatherPacks(const std::vector<std::string>& arguments, bool recursive, 
             // Packs given one by one are taken whatever their names; one that cannot be
             // opened fails with its own line later.
             const size_t slash = argument.rfind('/');
-            gathered.items.push_back(
-                {argument, argument, slash == std::string::npos ? argument : argument.substr(slash + 1), "", -1, 0});
+            gathered.items.push_back({argument, argument,
+                                      slash == std::string::npos ? argument : argument.substr(slash + 1), "", -1, 0,
+                                      "", ""});
             continue;
         }
         // A folder or an image that gives nothing to convert, and was read without
         // trouble, is a mistake all the same: a wrong folder, or a forgotten -r.
         if (gathered.items.size() == itemsBefore && gathered.failed.size() == failedBefore) {
-            console.Error(argument + ": no packs here" +
-                          (unsearched > 0 ? "; -r searches its " + std::to_string(unsearched) +
-                                                (unsearched == 1 ? " sub-folder" : " sub-folders")
-                                          : std::string()));
-            gathered.failed.push_back(argument);
+            gathered.Fail({argument,
+                           "no packs here" + (unsearched > 0 ? "; -r searches its " + std::to_string(unsearched) +
+                                                                   (unsearched == 1 ? " sub-folder" : " sub-folders")
+                                                             : std::string()),
+                           "", ""},
+                          console);
         }
     }
     return gathered;

@@ -28,13 +28,27 @@ struct PackItem {
     std::string outputFolder; // under the destination: "" or "disc1996/PHOTO_CD/IMAGES"
     int disc = -1;            // index into Gathered::discs, for a pack inside an image
     size_t discFile = 0;      // index into that image's files
+    std::string image;        // for a pack inside a disc image: the image, as given
+    std::string inner;        // and the pack's path inside it
+};
+
+// An argument or folder that could not be read or gave nothing, or a name inside a disc
+// image that cannot be converted.
+struct FailedSource {
+    std::string name;  // as in lines
+    std::string error; // what its line says after the name
+    std::string image; // for a name inside a disc image: the image and the name in it
+    std::string inner;
 };
 
 struct Gathered {
     std::vector<PackItem> items; // in the order of the arguments, each folder sorted
     std::vector<std::shared_ptr<const DiscSource>> discs;
     std::vector<std::string> discPaths; // the image each of discs was read from, as given
-    std::vector<std::string> failed; // arguments and folders that could not be read, or gave nothing
+    std::vector<FailedSource> failed;
+
+    // Prints the source's line and keeps it.
+    void Fail(FailedSource source, Console& console);
 };
 
 // For a pack inside a disc image: the image's path as given, and the pack's path inside

@@ -3,6 +3,8 @@
 #include "ConvertRun.h"
 #include "Interrupt.h"
 #include "Options.h"
+#include "SourceList.h"
+#include "Verify.h"
 
 #include "BigBuffer.h"
 #include "FreshBuffers.h"
@@ -31,10 +33,16 @@ int CloseStdout(int status)
     return status;
 }
 
+int UsageError(const std::string& error)
+{
+    std::fprintf(stderr, "mivo-convert: %s\nTry 'mivo-convert --help' for more information.\n", error.c_str());
+    return mivo::cli::kExitUsage;
+}
+
 int Run(int argc, char** argv)
 {
     using namespace mivo::cli;
-    const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     switch (parsed.action) {
     case ParsedCommandLine::Action::Help:
         std::fputs(HelpText().data(), stdout);
@@ -42,14 +50,22 @@ int Run(int argc, char** argv)
     case ParsedCommandLine::Action::Version:
         std::printf("mivo-convert %s\n", MIVO_VERSION);
         return kExitAllDone;
-    case ParsedCommandLine::Action::UsageError:
-        std::fprintf(stderr, "mivo-convert: %s\nTry 'mivo-convert --help' for more information.\n",
-                     parsed.error.c_str());
-        return kExitUsage;
+    case ParsedCommandLine::Action::UsageError: return UsageError(parsed.error);
     case ParsedCommandLine::Action::Run: break;
+    }
+    if (!parsed.options.from.empty()) {
+        std::string error;
+        if (!ReadSourceList(parsed.options.from, parsed.options.nullSeparated, parsed.options.packs, error)) {
+            std::fprintf(stderr, "mivo-convert: %s\n", error.c_str());
+            return kExitUsage;
+        }
+        if (parsed.options.packs.empty())
+            return UsageError("no pack given (the source list is empty)");
     }
     InstallInterruptHandlers();
     Console console(parsed.options.quiet, true);
+    if (!parsed.options.verify.empty())
+        return RunVerify(parsed.options, console);
     if (parsed.options.info)
         return RunInfo(parsed.options, console);
     return RunConversion(parsed.options, console);

@@ -28,6 +28,7 @@ constexpr std::string_view kTempSuffix = ".part";
 constexpr std::string_view kTempMarker = ".mivo-";
 
 std::atomic<unsigned> g_tempCounter{0};
+std::atomic<OutputObserverMaker> g_observerMaker{nullptr};
 
 std::string FolderOf(const std::string& path)
 {
@@ -80,6 +81,11 @@ void SyncFolder(const std::string& folder)
 }
 
 } // namespace
+
+void ObserveOutputFiles(OutputObserverMaker maker)
+{
+    g_observerMaker.store(maker);
+}
 
 void SyncOutputFolder(const std::string& folder)
 {
@@ -140,8 +146,12 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, FileErro
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         std::string temp = TempPathFor(path, nameLimit, g_tempCounter.fetch_add(1));
         const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-        if (fd >= 0)
-            return std::unique_ptr<OutputFile>(new OutputFile(fd, path, std::move(temp), existing));
+        if (fd >= 0) {
+            std::unique_ptr<OutputFile> out(new OutputFile(fd, path, std::move(temp), existing));
+            if (const OutputObserverMaker maker = g_observerMaker.load())
+                out->m_observer = maker();
+            return out;
+        }
         if (errno != EEXIST) {
             error = MakeFileError(errno, FileAccess::Creating);
             return nullptr;
@@ -183,6 +193,49 @@ void OutputFile::Fail(int errnoValue)
         m_errno = errnoValue;
 }
 
+// Bytes that continue what the observer has seen go to it as they go to the file; the
+// first write anywhere else leaves the rest to the read-back at the commit.
+void OutputFile::Observe(const uint8_t* data, size_t count)
+{
+    if (!m_observer || m_observerBehind)
+        return;
+    if (m_position != m_observed) {
+        m_observerBehind = true;
+        return;
+    }
+    m_observer->Bytes(data, count);
+    m_observed += static_cast<int64_t>(count);
+}
+
+void OutputFile::CatchUpObserver()
+{
+    if (!m_observer || Failed())
+        return;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        Fail(errno);
+        return;
+    }
+    if (!m_observerBehind && m_observed == static_cast<int64_t>(st.st_size))
+        return;
+    m_observer->Restart();
+    m_buffer.resize(kBufferSize);
+    for (off_t at = 0; at < st.st_size;) {
+        const ssize_t n = ::pread(m_fd, m_buffer.data(), m_buffer.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            Fail(n < 0 ? errno : EIO);
+            break;
+        }
+        m_observer->Bytes(m_buffer.data(), static_cast<size_t>(n));
+        at += n;
+    }
+    m_buffer.clear();
+    m_observed = static_cast<int64_t>(st.st_size);
+    m_observerBehind = false;
+}
+
 bool OutputFile::WriteAll(const uint8_t* data, size_t count)
 {
     // A file written in pieces (PNG, TIFF) has the disk writing the pieces before while
@@ -204,6 +257,8 @@ bool OutputFile::WriteAll(const uint8_t* data, size_t count)
         }
         done += static_cast<size_t>(n);
     }
+    Observe(data, count);
+    m_position += static_cast<int64_t>(count);
     m_unsubmitted += count;
     return true;
 }
@@ -254,6 +309,8 @@ int64_t OutputFile::Seek(int64_t offset, int whence)
     const off_t r = ::lseek(m_fd, static_cast<off_t>(offset), whence);
     if (r < 0)
         Fail(errno);
+    else
+        m_position = static_cast<int64_t>(r);
     return r < 0 ? -1 : static_cast<int64_t>(r);
 }
 
@@ -264,6 +321,8 @@ int64_t OutputFile::Read(uint8_t* data, int64_t size)
     if (!Flush())
         return -1;
     const ssize_t n = ::read(m_fd, data, static_cast<size_t>(size));
+    if (n > 0)
+        m_position += n;
     return n < 0 ? -1 : static_cast<int64_t>(n);
 }
 
@@ -320,6 +379,7 @@ bool OutputFile::Commit(FileError& error)
         return false;
     }
     Flush();
+    CatchUpObserver();
     // Without the sync a power loss after the rename can leave an empty file in place of
     // the older one.
     if (m_sync && !Failed() && ::fsync(m_fd) != 0)

@@ -15,6 +15,24 @@
 
 namespace mivo {
 
+// Sees every byte of an output file once, in file order, as the file is written, so that
+// a checksum needs no second read of the file.
+class OutputObserver {
+public:
+    virtual ~OutputObserver() = default;
+    virtual void Bytes(const uint8_t* data, size_t size) = 0;
+    // What was seen no longer holds: the writer went back over bytes it had written (a
+    // TIFF's header is filled in last). The whole file follows again, from its first byte,
+    // read back at the commit while it is still in the page cache.
+    virtual void Restart() = 0;
+};
+
+using OutputObserverMaker = std::shared_ptr<OutputObserver> (*)();
+
+// Every OutputFile created from now on, on any thread, gets an observer from maker (null:
+// none, as by default). For a whole run: set before its first file is made.
+void ObserveOutputFiles(OutputObserverMaker maker);
+
 // What Commit does when a file of the output's name is already there.
 enum class ExistingOutput {
     Replace, // replace it whole, keeping its permission bits
@@ -61,6 +79,9 @@ public:
 
     const std::string& Path() const { return m_path; }
     const std::string& TempPath() const { return m_tempPath; }
+    // The file's observer, if one was made for it; after a successful Commit it has seen
+    // the file whole.
+    const std::shared_ptr<OutputObserver>& Observer() const { return m_observer; }
 
 private:
     OutputFile(int fd, std::string path, std::string tempPath, ExistingOutput existing);
@@ -68,6 +89,8 @@ private:
     bool WriteAll(const uint8_t* data, size_t count);
     void Fail(int errnoValue);
     bool MoveIntoPlace();
+    void Observe(const uint8_t* data, size_t count);
+    void CatchUpObserver();
 
     int m_fd;
     std::string m_path;
@@ -80,6 +103,10 @@ private:
     size_t m_unsubmitted = 0; // written since the writeback was last started
     std::vector<uint8_t> m_buffer;
     int m_errno = -1; // -1: no failure; 0: a short write without errno
+    std::shared_ptr<OutputObserver> m_observer;
+    int64_t m_position = 0; // the file offset of the next write
+    int64_t m_observed = 0; // bytes the observer has seen, from the start
+    bool m_observerBehind = false; // a write out of file order: read back at the commit
 };
 
 // Makes the files renamed into folder durable.

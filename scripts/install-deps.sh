@@ -13,6 +13,8 @@ viewer=(
   libjpeg62-turbo-dev libtiff-dev
   liblcms2-dev libdeflate-dev libexif-dev
   libcdio-dev libiso9660-dev
+  # mivo-convert's manifests: SHA-256 from libcrypto, and the JSON reader of --verify.
+  libssl-dev nlohmann-json3-dev
   # rsvg-convert renders the icon's PNGs from its SVG.
   librsvg2-bin
 )
@@ -21,8 +23,9 @@ tests=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # The tests read back what the writers wrote.
   libpng-dev
-  # Disc images, the desktop files, the MIME database.
-  xorriso desktop-file-utils shared-mime-info file
+  # Disc images, the desktop files, the MIME database, a shelf of discs spread over GNU
+  # parallel.
+  xorriso desktop-file-utils shared-mime-info file parallel
   dosfstools fusefat
   # The metadata tests: the XMP parsed by libxml2, and ExifTool's reading of the files.
   libxml2-dev libimage-exiftool-perl

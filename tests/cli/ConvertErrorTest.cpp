@@ -161,7 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--trim=12", "x.pcd"}, "--trim takes no value; give the level with --trim-level N or -t N"},
         UsageCase{{"--overwrite", "--skip-existing", "x.pcd"}, "--overwrite and --skip-existing exclude each other"},
         UsageCase{{"-j", "0", "x.pcd"}, "--jobs needs a number from 1 to 1024, not '0'"},
-        UsageCase{{"--jobs", "many", "x.pcd"}, "--jobs needs a number from 1 to 1024, not 'many'"}),
+        UsageCase{{"--jobs", "many", "x.pcd"}, "--jobs needs a number from 1 to 1024, not 'many'"},
+        // Records and checks.
+        UsageCase{{"--null", "x.pcd"}, "--null applies to the list of --from"},
+        UsageCase{{"--from", "a", "--from", "b"}, "--from takes one source list"},
+        UsageCase{{"--from", ""}, "--from needs a file name"},
+        UsageCase{{"--manifest", "", "x.pcd"}, "--manifest needs a file name"},
+        UsageCase{{"--manifest", "m.jsonl", "--info", "x.pcd"}, "--manifest records a conversion; --info converts nothing"},
+        UsageCase{{"--manifest", "m.jsonl"}, "no pack given"},
+        UsageCase{{"--verify", "m.jsonl", "x.pcd"}, "--verify checks the files of a manifest and takes no packs"},
+        UsageCase{{"--verify", "m.jsonl", "--from", "list"}, "--verify checks the files of a manifest and takes no packs"},
+        UsageCase{{"--verify", "m.jsonl", "--manifest", "n.jsonl"}, "--verify goes with -o only"},
+        UsageCase{{"--verify", "m.jsonl", "-n"}, "--verify goes with -o only"}),
     test::NamedBy([](const UsageCase& c) {
         std::string args = c.args.empty() ? "NoArguments" : "";
         for (const std::string& arg : c.args)

@@ -61,7 +61,8 @@ bool IsSummaryLine(const std::string& line)
     size_t digits = 0;
     while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits])))
         ++digits;
-    return line.starts_with("dry run: ") || (digits > 0 && line.compare(digits, 12, " converted, ") == 0);
+    return line.starts_with("dry run: ") ||
+           (digits > 0 && (line.compare(digits, 12, " converted, ") == 0 || line.compare(digits, 7, " fine, ") == 0));
 }
 
 // " in 4.1 s" becomes " in T s", so that tests can compare the whole summary.
@@ -169,7 +170,8 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
                                                 : ::open(limits.stdoutPath.c_str(), O_WRONLY | O_CLOEXEC);
     const int errFd = limits.stderrOnTerminal ? ::open(terminal.slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)
                                               : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (outFd < 0 || errFd < 0) {
+    const int inFd = ::open(limits.stdinPath.empty() ? "/dev/null" : limits.stdinPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (outFd < 0 || errFd < 0 || inFd < 0) {
         ADD_FAILURE() << "cannot capture the output";
         return result;
     }
@@ -188,6 +190,7 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::dup2(inFd, STDIN_FILENO);
         ::dup2(outFd, STDOUT_FILENO);
         ::dup2(limits.oneStream ? outFd : errFd, STDERR_FILENO);
         if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
@@ -213,6 +216,7 @@ RunResult ConvertTest::Run(const std::vector<std::string>& args, const RunLimits
             ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    ::close(inFd);
     ::close(outFd);
     ::close(errFd);
     if (programFd >= 0)

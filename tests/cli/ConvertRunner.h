@@ -14,7 +14,7 @@ struct RunResult {
     int exitCode = -1;
     std::string out;
     std::string err;     // without the summary
-    std::string summary; // the summary at the end of stderr, its time shown as "T s"
+    std::string summary; // the summary at the end of stderr (a conversion's or --verify's), its time shown as "T s"
 };
 
 struct RunLimits {
@@ -27,6 +27,7 @@ struct RunLimits {
     bool withoutPrivileges = false; // run as nobody when the tests run as root, so that
                                     // file permissions hold (the test folder is opened to all)
     bool oneStream = false;         // stderr into stdout's file, as 2>&1 gives: out holds both
+    std::string stdinPath;          // standard input read from this file (default: nothing)
 
     static RunLimits FileSize(int64_t bytes, bool signal = false)
     {
@@ -63,6 +64,12 @@ struct RunLimits {
     {
         RunLimits l;
         l.stdoutPath = std::move(path);
+        return l;
+    }
+    static RunLimits Stdin(std::string path)
+    {
+        RunLimits l;
+        l.stdinPath = std::move(path);
         return l;
     }
 };
