@@ -165,6 +165,7 @@ PackRecord ResultRecord(const PackItem& item, const Job& job, const ConvertResul
     PackRecord record = SourceRecord(item);
     record.output = job.name;
     record.notice = r.notice;
+    record.metadata.fields = InfoFieldTexts(r.info);
     switch (r.outcome) {
     case ConvertResult::Outcome::Written:
         record.result = PackRecord::Result::Converted;

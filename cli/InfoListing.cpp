@@ -181,6 +181,15 @@ std::string JsonString(std::string_view bytes)
     return out + "\"";
 }
 
+std::vector<std::pair<std::string, std::string>> InfoFieldTexts(const PackInfo& info)
+{
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (int f = 0; f < kInfoFieldCount; ++f)
+        if (std::optional<Value> value = FieldValue(info, FieldAt(f)))
+            fields.emplace_back(kJsonKeys[f], std::move(value->text));
+    return fields;
+}
+
 std::string InfoJson(const JsonPack& pack)
 {
     std::string out = "{\"path\": " + JsonString(pack.path);

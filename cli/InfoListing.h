@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mivo::cli {
@@ -29,5 +30,8 @@ struct JsonPack {
 
 // One object, on one line.
 std::string InfoJson(const JsonPack& pack);
+
+// The fields present, under the keys of InfoJson, each value as text.
+std::vector<std::pair<std::string, std::string>> InfoFieldTexts(const PackInfo& info);
 
 } // namespace mivo::cli

@@ -30,8 +30,8 @@ struct WrittenFile {
     std::string sha256; // lowercase hex
 };
 
-// What the pack says about itself (its information block), as key and value, written as
-// the record's "metadata" object when there are any. Nothing fills it yet.
+// What the pack says about itself (its information block), under the keys of
+// --info --json, written as the record's "metadata" object when there are any.
 struct PackMetadata {
     std::vector<std::pair<std::string, std::string>> fields;
 };

@@ -228,7 +228,8 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
     // Read now: the block lies in the front that the loader has read, which building
     // the higher levels may reuse.
     const bool wantsMetadata = settings.metadata && (settings.format != ImageFormat::Bmp || settings.sidecar);
-    const PackInfo info = wantsMetadata ? LoadedPackInfo(m_state) : PackInfo{};
+    result.info = LoadedPackInfo(m_state);
+    const PackInfo info = wantsMetadata ? result.info : PackInfo{};
     const std::string unfit = CheckColourOutput(settings.format, settings.colour, settings.depth);
     if (!unfit.empty())
         return Failure(unfit);

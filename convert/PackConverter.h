@@ -84,6 +84,7 @@ struct ConvertResult {
     // convert).
     ResolutionLevel cleanLevel = 0;
     std::string fallbackCause; // after a fallback: "the 16Base residual data is damaged"
+    PackInfo info; // the pack's information block, for the caller's records
 
     // Written with ConvertSettings::deferCommit: the complete file under its temporary name.
     std::unique_ptr<OutputFile> pending;

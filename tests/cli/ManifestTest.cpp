@@ -158,6 +158,23 @@ TEST_F(ConvertTest, PacksOfADiscImageNameTheImageAndThePathInIt)
     EXPECT_EQ(packs[0]["file"]["sha256"], Sha256Of(ReadFileBytes(Path("out/disc/PHOTO_CD/IMAGES/IMG0001.png"))));
 }
 
+TEST_F(ConvertTest, PackRecordsCarryTheInformationBlockWhenThereIsOne)
+{
+    const RunResult r = Run({"--manifest", "m.jsonl", "-o", "out", std::string(MIVO_TEST_PACKS) + "/INFO2.pcd",
+                             Pack(2, 0)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<Json> packs = RecordsOf(ReadManifest(Path("m.jsonl")), "pack");
+    ASSERT_EQ(packs.size(), 2U);
+    const Json& filled = packs[0]["source"].get<std::string>().ends_with("INFO2.pcd") ? packs[0] : packs[1];
+    const Json& blank = &filled == &packs[0] ? packs[1] : packs[0];
+    ASSERT_TRUE(filled.contains("metadata")) << filled.dump();
+    EXPECT_EQ(filled["metadata"]["scan_time"], "1994-06-15T12:34:56Z");
+    EXPECT_EQ(filled["metadata"]["scanner_vendor"], "ACME Imaging");
+    EXPECT_EQ(filled["metadata"]["photofinisher"], "Lab <&> Co");
+    EXPECT_EQ(filled["metadata"]["scanner_pixel_size_um"], "12.00");
+    EXPECT_FALSE(blank.contains("metadata")) << blank.dump();
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> args; // before the sources
