@@ -1,6 +1,8 @@
 // The information block as text and as JSON, from one table of the fields.
 #include "InfoListing.h"
 
+#include "JsonObject.h"
+
 #include <cstdio>
 #include <optional>
 
@@ -94,36 +96,6 @@ std::string Label(InfoField field)
     }
 }
 
-// Bytes of a valid UTF-8 sequence starting at s[i] (no overlongs, surrogates or values
-// past U+10FFFF); 0 for none.
-size_t Utf8Length(std::string_view s, size_t i)
-{
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    size_t n = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        low = c == 0xE0 ? 0xA0 : 0x80;
-        high = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        low = c == 0xF0 ? 0x90 : 0x80;
-        high = c == 0xF4 ? 0x8F : 0xBF;
-    } else
-        return 0;
-    if (i + n > s.size() || b(i + 1) < low || b(i + 1) > high)
-        return 0;
-    for (size_t k = 2; k < n; ++k)
-        if (b(i + k) < 0x80 || b(i + k) > 0xBF)
-            return 0;
-    return n;
-}
-
 } // namespace
 
 std::vector<std::string> InfoLines(const PackInfo& info)
@@ -155,32 +127,6 @@ std::vector<std::string> InfoLines(const PackInfo& info)
     return lines;
 }
 
-std::string JsonString(std::string_view bytes)
-{
-    std::string out = "\"";
-    for (size_t i = 0; i < bytes.size();) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        const size_t n = Utf8Length(bytes, i);
-        if (n == 0) {
-            out += "\\ufffd";
-            ++i;
-            continue;
-        }
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out.append(bytes.substr(i, n));
-        }
-        i += n;
-    }
-    return out + "\"";
-}
-
 std::vector<std::pair<std::string, std::string>> InfoFieldTexts(const PackInfo& info)
 {
     std::vector<std::pair<std::string, std::string>> fields;
@@ -192,26 +138,27 @@ std::vector<std::pair<std::string, std::string>> InfoFieldTexts(const PackInfo& 
 
 std::string InfoJson(const JsonPack& pack)
 {
-    std::string out = "{\"path\": " + JsonString(pack.path);
+    JsonObject o;
+    o.Text("path", pack.path);
     if (!pack.discImage.empty())
-        out += ", \"disc_image\": " + JsonString(pack.discImage) + ", \"inner_path\": " + JsonString(pack.innerPath);
+        o.Text("disc_image", pack.discImage).Text("inner_path", pack.innerPath);
     if (!pack.contents || !pack.info)
-        return out + ", \"error\": " + JsonString(pack.error) + "}";
-    out += ", \"levels\": [";
+        return o.Text("error", pack.error).Json();
+    std::vector<std::string> levels;
     for (const LevelContents& c : pack.contents->levels)
-        out += std::string(&c == &pack.contents->levels.front() ? "" : ", ") + JsonString(LevelName(c.level));
-    out += "]";
+        levels.emplace_back(LevelName(c.level));
+    o.TextList("levels", levels);
     if (!pack.contents->levels.empty())
-        out += ", \"orientation\": " + std::to_string(pack.contents->levels.front().orientation);
-    std::string flagged;
+        o.Number("orientation", pack.contents->levels.front().orientation);
+    std::vector<std::string> flagged;
     for (int f = 0; f < kInfoFieldCount; ++f) {
         const InfoField field = FieldAt(f);
         if (const std::optional<Value> value = FieldValue(*pack.info, field))
-            out += std::string(", \"") + kJsonKeys[f] + "\": " + (value->number ? value->text : JsonString(value->text));
+            value->number ? o.Literal(kJsonKeys[f], value->text) : o.Text(kJsonKeys[f], value->text);
         if (pack.info->Flagged(field))
-            flagged += std::string(flagged.empty() ? "\"" : ", \"") + kJsonKeys[f] + "\"";
+            flagged.emplace_back(kJsonKeys[f]);
     }
-    return out + ", \"flagged\": [" + flagged + "]}";
+    return o.TextList("flagged", flagged).Json();
 }
 
 } // namespace mivo::cli

@@ -15,10 +15,6 @@ namespace mivo::cli {
 // "  scanned: 1994-06-15T12:34:56Z", ... for the fields present; none for a blank block.
 std::vector<std::string> InfoLines(const PackInfo& info);
 
-// A JSON string: control characters and the two specials escaped, and each byte that is
-// not part of valid UTF-8 as U+FFFD, so that any name gives valid JSON.
-std::string JsonString(std::string_view bytes);
-
 struct JsonPack {
     std::string path;      // as shown in lines: on disk, or IMAGE/INNER/PATH
     std::string discImage; // for a pack read from an image
@@ -28,7 +24,8 @@ struct JsonPack {
     std::string error;
 };
 
-// One object, on one line.
+// One object, on one line, written as the manifest's records are: a name that is not
+// UTF-8 goes under its key with "_bytes" appended, as the hex of its bytes.
 std::string InfoJson(const JsonPack& pack);
 
 // The fields present, under the keys of InfoJson, each value as text.

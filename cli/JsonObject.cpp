@@ -162,6 +162,35 @@ JsonObject& JsonObject::Object(std::string_view key, const JsonObject& value)
     return *this;
 }
 
+JsonObject& JsonObject::TextList(std::string_view key, const std::vector<std::string>& values)
+{
+    Key(key);
+    m_members += '[';
+    for (const std::string& value : values) {
+        if (&value != &values.front())
+            m_members += ',';
+        if (IsUtf8(value)) {
+            AppendQuoted(m_members, value);
+            continue;
+        }
+        m_members += '"';
+        for (const char c : value) {
+            m_members += kHex[static_cast<unsigned char>(c) >> 4];
+            m_members += kHex[static_cast<unsigned char>(c) & 0xF];
+        }
+        m_members += '"';
+    }
+    m_members += ']';
+    return *this;
+}
+
+JsonObject& JsonObject::Literal(std::string_view key, std::string_view number)
+{
+    Key(key);
+    m_members += number;
+    return *this;
+}
+
 std::string JsonObject::Json() const
 {
     return "{" + m_members + "}";

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mivo::cli {
 
@@ -20,6 +21,10 @@ public:
     JsonObject& Real(std::string_view key, double value);
     JsonObject& Bool(std::string_view key, bool value);
     JsonObject& Object(std::string_view key, const JsonObject& value);
+    // An array of texts; a text that is not UTF-8 goes in as the hex of its bytes.
+    JsonObject& TextList(std::string_view key, const std::vector<std::string>& values);
+    // A number already written in JSON's form ("12.00").
+    JsonObject& Literal(std::string_view key, std::string_view number);
     bool Empty() const { return m_members.empty(); }
 
     // "{...}"

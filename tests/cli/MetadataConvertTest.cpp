@@ -7,6 +7,7 @@
 #include "MetadataReadBack.h"
 #include "PackWriter.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -168,6 +169,18 @@ std::optional<std::string> PythonReading(const fs::path& json, const fs::path& d
     return status == 0 ? text : "python3 failed: " + text;
 }
 
+std::string Hex(std::string_view bytes)
+{
+    std::string hex;
+    for (const char c : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+        hex += two;
+    }
+    return hex;
+}
+
+// A name that is not UTF-8 comes as the hex of its bytes, as in the manifest.
 TEST_F(ConvertTest, InfoJsonParsesWhateverTheBytes)
 {
     // A block of hostile texts, and a name of control and non-UTF-8 bytes.
@@ -195,8 +208,8 @@ TEST_F(ConvertTest, InfoJsonParsesWhateverTheBytes)
         "scanner_serial_number=SN-123 scanner_vendor=ACME Imaging scene_balance_command=neutral balance only "
         "scene_balance_revision=1.0 specification_version=0.6 workstation=PIW 3\n"
         "character_set=other film=a\"b\\\\c\\ufffd\\ufffd flagged=['scan_time', 'film', 'photofinisher'] levels=['Base/16'] "
-        "medium=colour negative orientation=0 path=" +
-        Path("o\\x01\\ufffd\".pcd") +
+        "medium=colour negative orientation=0 path_bytes=" +
+        Hex(Path(odd)) +
         " photofinisher=\\ufffdt\\ufffd scan_time=2106-02-07T06:28:15Z scene_balance_command=neutral and colour "
         "balance on\n"
         "error=cannot open: No such file or directory (File Invalid 11) path=" +
@@ -222,7 +235,7 @@ TEST_F(ConvertTest, PacksFromADiscImageNameIt)
 
     const RunResult r = Run({"--info", "--json", Path("made.iso")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string image = "\"disc_image\": \"" + Path("made.iso") + "\", \"inner_path\": \"PHOTO_CD/IMAGES/IMG0001.PCD\"";
+    const std::string image = "\"disc_image\":\"" + Path("made.iso") + "\",\"inner_path\":\"PHOTO_CD/IMAGES/IMG0001.PCD\"";
     EXPECT_NE(r.out.find(image), std::string::npos) << r.out;
 }
 
