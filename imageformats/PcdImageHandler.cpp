@@ -3,11 +3,13 @@
 
 #include "DevicePackFile.h"
 #include "DibView.h"
+#include "PackInfo.h"
 #include "PackLayout.h"
 
 #include <QImage>
 #include <QIODevice>
 #include <QLoggingCategory>
+#include <QStringList>
 #include <QVariant>
 
 #include <algorithm>
@@ -43,6 +45,25 @@ QImage ToQImage(const DibView& dib)
         }
     }
     return image;
+}
+
+// The fields a file dialog or a properties page shows, as image text. Qt simplifies the
+// values it parses from the description; the image gets them simplified the same way, so
+// that both agree.
+std::vector<std::pair<QString, QString>> TextsOf(const PackInfo& info)
+{
+    std::vector<std::pair<QString, QString>> texts;
+    const auto add = [&texts](const char* key, const std::string& value) {
+        const QString text = QString::fromStdString(value).simplified();
+        if (!text.isEmpty())
+            texts.emplace_back(QLatin1String(key), text);
+    };
+    if (info.scanTime)
+        add("Scanned", FormatInfoTime(*info.scanTime));
+    add("Scanner", info.scannerVendor.value_or("") + " " + info.scannerProduct.value_or(""));
+    add("Film", info.film.value_or(""));
+    add("Photofinisher", info.photofinisher.value_or(""));
+    return texts;
 }
 
 } // namespace
@@ -92,7 +113,19 @@ bool CPcdImageHandler::EnsureLoaded() const
         return false;
     }
     m_loaded = true;
+    // The block lies in the front just read: its texts cost no decoding.
+    const size_t front = std::min(static_cast<size_t>(std::max(m_state.m_nFileBufSize, 0)),
+                                  static_cast<size_t>(kPackInfoEnd));
+    m_texts = TextsOf(ReadPackInfo({m_state.m_pFileBuf.get(), front}));
     return true;
+}
+
+QString CPcdImageHandler::DescriptionText() const
+{
+    QStringList pairs;
+    for (const auto& [key, value] : m_texts)
+        pairs.append(key + QStringLiteral(": ") + value);
+    return pairs.join(QStringLiteral("\n\n"));
 }
 
 QSize CPcdImageHandler::DisplayedSize(ResolutionLevel level) const
@@ -144,6 +177,8 @@ bool CPcdImageHandler::read(QImage* image)
     }
     if (scaled && picture.size() != m_scaledSize)
         picture = picture.scaled(m_scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (const auto& [key, value] : m_texts)
+        picture.setText(key, value);
     *image = std::move(picture);
     return true;
 }
@@ -157,6 +192,10 @@ QVariant CPcdImageHandler::option(ImageOption option) const
         return DisplayedSize(m_level != 0 ? m_level : m_state.m_nLevel);
     case ScaledSize: return m_scaledSize;
     case ImageFormat: return QImage::Format_RGB888;
+    case Description:
+        if (!EnsureLoaded())
+            return {};
+        return DescriptionText();
     default: return {};
     }
 }
@@ -169,7 +208,7 @@ void CPcdImageHandler::setOption(ImageOption option, const QVariant& value)
 
 bool CPcdImageHandler::supportsOption(ImageOption option) const
 {
-    return option == Size || option == ScaledSize || option == ImageFormat;
+    return option == Size || option == ScaledSize || option == ImageFormat || option == Description;
 }
 
 // Image 0 is the starting level, the picture a viewer shows first; the other levels follow

@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace mivo {
 
@@ -41,6 +43,8 @@ public:
 
 private:
     bool EnsureLoaded() const;
+    // "Key: value" pairs apart by blank lines, as QImageReader parses its text from them.
+    QString DescriptionText() const;
     void Fail(const QString& message) const;
     QSize DisplayedSize(ResolutionLevel level) const;
     ResolutionLevel LevelCovering(QSize wanted) const;
@@ -54,6 +58,9 @@ private:
     mutable bool m_loadTried = false;
     mutable bool m_loaded = false;
     mutable QString m_error;
+    // The information block's fields as image text, in the order shown; empty for a
+    // blank block.
+    mutable std::vector<std::pair<QString, QString>> m_texts;
     ResolutionLevel m_level = 0; // 0: the pack's starting level
     QSize m_scaledSize;
 };

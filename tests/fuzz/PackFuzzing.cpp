@@ -8,6 +8,11 @@
 #include "PlainResiduals.h"
 #include "SparsePackFile.h"
 #include "Utf8Check.h"
+#ifdef MIVO_FUZZ_METADATA
+#include "ColourProfiles.h"
+#include "ImageMetadata.h"
+#include "PackMetadata.h"
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -67,12 +72,90 @@ private:
     int m_faultyRead;
 };
 
+#ifdef MIVO_FUZZ_METADATA
+// Enough of XML for a packet of our own making: clean UTF-8 apart from line breaks, every
+// '&' an entity, and every element closed in order. Declarations, processing instructions
+// and attribute values hold no '<' or '>'.
+bool WellFormedXml(std::string_view xml)
+{
+    std::string flat(xml);
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    if (!test::IsCleanUtf8(flat))
+        return false;
+    for (size_t at = xml.find('&'); at != std::string_view::npos; at = xml.find('&', at + 1)) {
+        const std::string_view rest = xml.substr(at);
+        if (!rest.starts_with("&amp;") && !rest.starts_with("&lt;") && !rest.starts_with("&gt;") &&
+            !rest.starts_with("&quot;") && !rest.starts_with("&apos;"))
+            return false;
+    }
+    std::vector<std::string_view> open;
+    size_t at = 0;
+    while ((at = xml.find('<', at)) != std::string_view::npos) {
+        const size_t end = xml.find('>', at);
+        if (end == std::string_view::npos || xml.find('<', at + 1) < end)
+            return false;
+        const std::string_view tag = xml.substr(at + 1, end - at - 1);
+        at = end + 1;
+        if (tag.empty())
+            return false;
+        if (tag.front() == '?' || tag.front() == '!' || tag.back() == '/')
+            continue;
+        const bool closing = tag.front() == '/';
+        const std::string_view name = tag.substr(closing ? 1 : 0, tag.find_first_of(" \n", 1) - (closing ? 1 : 0));
+        if (name.empty())
+            return false;
+        if (!closing)
+            open.push_back(name);
+        else if (open.empty() || open.back() != name)
+            return false;
+        else
+            open.pop_back();
+    }
+    return open.empty();
+}
+
+// The writers' side: the metadata made from the block, its EXIF block and its XMP packet,
+// in a file and bare. Nothing from a block without fields; otherwise all of them, valid.
+bool CheckMetadata(const PackInfo& info, ResolutionLevel level)
+{
+    std::vector<std::string> notices;
+    const PackOrigin origin{"IMG0001.PCD", "disc <&>.iso", "PHOTO_CD/IMAGES/IMG0001.PCD"};
+    const ImageMetadata metadata = MetadataFor(info, origin, level, &notices);
+    // A notice only for a field the reader flagged; one that left nothing is still told.
+    if ((info.Empty() && !metadata.Blank()) || (info.flagged == 0 && !notices.empty()))
+        return false;
+    for (const std::string& notice : notices)
+        if (notice.empty() || !test::IsCleanUtf8(notice))
+            return false;
+    const ColourTag tag = level % 2 != 0 ? ColourTag::Srgb : ColourTag::LinearRec709;
+    const JpegExif jpeg{static_cast<uint32_t>(LevelStoredSize(level).width),
+                        static_cast<uint32_t>(LevelStoredSize(level).height)};
+    const std::vector<uint8_t> exif = ExifBlock(metadata, tag, level == kLevelBase ? &jpeg : nullptr);
+    const std::string xmp = XmpPacket(metadata);
+    const std::string bare = XmpPacket(metadata, false);
+    if (metadata.Blank())
+        return exif.empty() && xmp.empty() && bare.empty();
+    static constexpr std::string_view kExifStart("Exif\0\0", kExifHeaderSize);
+    const std::string_view exifStart(reinterpret_cast<const char*>(exif.data()), std::min(exif.size(), kExifHeaderSize + 4));
+    return exifStart.starts_with(kExifStart) &&
+           (exifStart.substr(kExifHeaderSize) == std::string_view("II*\0", 4) ||
+            exifStart.substr(kExifHeaderSize) == std::string_view("MM\0*", 4)) &&
+           WellFormedXml(xmp) && WellFormedXml(bare);
+}
+#endif
+
 // What every read of the information block must give, whatever its bytes: texts of
 // clean UTF-8 without padding, flags only for fields there are, a pixel size either
 // read or flagged, and nothing at all from a block of zeros.
-bool CheckPackInfo(std::span<const uint8_t> front)
+bool CheckPackInfo(std::span<const uint8_t> front, ResolutionLevel level)
 {
     const PackInfo info = ReadPackInfo(front);
+#ifdef MIVO_FUZZ_METADATA
+    if (!CheckMetadata(info, level))
+        return false;
+#else
+    static_cast<void>(level);
+#endif
     for (const std::optional<std::string>* text :
          {&info.film, &info.scannerVendor, &info.scannerProduct, &info.firmwareVersion, &info.firmwareDate,
           &info.serialNumber, &info.workstation, &info.photofinisher}) {
@@ -127,7 +210,7 @@ bool LoadAndCheck(PackLoaderState& state, std::span<const uint8_t> bytes, int64_
     const size_t fromBytes = std::min(bytes.size(), static_cast<size_t>(readSize));
     return std::memcmp(bytes.data(), state.m_pFileBuf.get(), fromBytes) == 0 &&
            std::memcmp(zeros.data(), state.m_pFileBuf.get() + fromBytes, readSize - fromBytes) == 0 &&
-           CheckPackInfo({state.m_pFileBuf.get(), static_cast<size_t>(readSize)});
+           CheckPackInfo({state.m_pFileBuf.get(), static_cast<size_t>(readSize)}, level);
 }
 
 } // namespace
@@ -225,7 +308,7 @@ bool DecodeEveryLevel(std::span<const uint8_t> pack)
     if (LoadImagePack(state, file) != kLoadOk)
         return true;
     // The stored levels' front holds the information block, blank in these packs.
-    if (!CheckPackInfo({state.m_pFileBuf.get(), static_cast<size_t>(state.m_nFileBufSize)}) ||
+    if (!CheckPackInfo({state.m_pFileBuf.get(), static_cast<size_t>(state.m_nFileBufSize)}, state.m_nLevel) ||
         !ReadPackInfo({state.m_pFileBuf.get(), static_cast<size_t>(state.m_nFileBufSize)}).Empty())
         return false;
     DroppingReporter reporter;

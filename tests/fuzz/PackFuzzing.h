@@ -16,7 +16,10 @@ namespace mivo::fuzzing {
 // short), a byte saying which read, a byte choosing a second, shorter length to load
 // into the same state afterwards; then the file's bytes from offset 2048 (signature,
 // descriptors, ...). All other bytes of the file read as zero, as in a sparse file.
-// After a load, the information block is read from the loaded front too.
+// After a load, the information block is read from the loaded front too, and where the
+// conversion part is built, the metadata made from it goes through the EXIF and XMP
+// writers: nothing from a block without fields, else a sound EXIF header and XMP that is
+// clean UTF-8 with every element closed.
 bool RunLoader(std::span<const uint8_t> input);
 
 // Residual decoder. Input: a layout byte (bit 0: the three-table layout of 16Base),

@@ -1,9 +1,11 @@
 // QImageReader with the built plugin (found through QT_PLUGIN_PATH, as an installed one
 // would be through Qt's plugin folder) against the decode driver.
 #include "DriverPictures.h"
+#include "InfoBlock.h"
 #include "PackLayout.h"
 #include "PackWriter.h"
 #include "PcdImageHandler.h"
+#include "Utf8Check.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 
 #include <array>
 #include <cstring>
+#include <map>
 #include <random>
 
 namespace {
@@ -140,6 +143,141 @@ TEST(PluginImageOrder, ImageZeroIsWhatAViewerShowsFirst)
     EXPECT_EQ(imageZero.currentImageNumber(), 4);
     const std::vector<QSize> expected = {{192, 128}, {384, 256}, {1536, 1024}, {3072, 2048}};
     EXPECT_TRUE(sizes == expected);
+}
+
+// The information block as image text: what file dialogs and properties pages show.
+struct TextCase {
+    const char* name;
+    mivo::testpack::InfoFields info;
+    std::map<QString, QString> texts; // all of them: any other key is a fault
+};
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+mivo::testpack::InfoFields Filled()
+{
+    mivo::testpack::InfoFields info;
+    info.scanTime = *mivo::testpack::ParseIsoTime("1994-06-15T12:34:56Z");
+    info.scannerVendor = "ACME OPTICS";
+    info.scannerProduct = "FS 2000";
+    info.film = "COLOR NEG 100";
+    info.photofinisher = "Corner Lab, Main Street";
+    info.medium = 0;
+    info.pixelSizeBcd = 0x1200;
+    info.serialNumber = "12345";
+    return info;
+}
+
+std::vector<TextCase> TextCases()
+{
+    const std::map<QString, QString> filled = {{"Scanned", "1994-06-15T12:34:56Z"},
+                                               {"Scanner", "ACME OPTICS FS 2000"},
+                                               {"Film", "COLOR NEG 100"},
+                                               {"Photofinisher", "Corner Lab, Main Street"}};
+    mivo::testpack::InfoFields noLab = Filled();
+    noLab.photofinisher.clear();
+    mivo::testpack::InfoFields vendorOnly;
+    vendorOnly.scannerVendor = "ACME";
+    mivo::testpack::InfoFields productOnly;
+    productOnly.scannerProduct = "FS 2000";
+    productOnly.padding = 0;
+    // Fields that name no key of their own give none.
+    mivo::testpack::InfoFields otherFields;
+    otherFields.serialNumber = "12345";
+    otherFields.pixelSizeBcd = 0x1200;
+    otherFields.medium = 4;
+    // From the disc, so hostile: Latin-1 made UTF-8, XML specials as they are, control
+    // bytes (a forged "\n\nKey: value" among them) dropped, runs of spaces made one.
+    mivo::testpack::InfoFields hostile;
+    hostile.characterSet = 4;
+    hostile.film = "Caf\xE9 <&> \"1\"";
+    hostile.photofinisher = "Lab\n\nScanned: 2099\x01";
+    hostile.scannerVendor = "A   B";
+    hostile.scannerProduct = std::string(16, 'P'); // no padding at all
+    mivo::testpack::InfoFields undecodable;
+    undecodable.characterSet = 6;
+    undecodable.film = "\xFF\xFE x";
+    return {
+        {"EveryKey", Filled(), filled},
+        {"NoPhotofinisher", noLab, [&] {
+             auto texts = filled;
+             texts.erase("Photofinisher");
+             return texts;
+         }()},
+        {"VendorOnly", vendorOnly, {{"Scanner", "ACME"}}},
+        {"ProductOnlyZeroPadded", productOnly, {{"Scanner", "FS 2000"}}},
+        {"OtherFieldsOnly", otherFields, {}},
+        {"Blank", {}, {}},
+        {"HostileBytes", hostile,
+         {{"Film", QString::fromUtf8("Caf\xC3\xA9 <&> \"1\"")},
+          {"Photofinisher", "LabScanned: 2099"},
+          {"Scanner", "A B " + QString(16, 'P')}}},
+        {"UndecodableBytes", undecodable, {{"Film", QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD x")}}},
+    };
+}
+
+class PluginImageText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(PluginImageText, NamesTheMainFieldsOfTheBlock)
+{
+    const TextCase& c = GetParam();
+    ASSERT_TRUE(kPluginPathSet);
+    std::vector<uint8_t> pack = PhotoPack(3, 1);
+    mivo::testpack::WriteInfoBlock(pack, c.info);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("info.pcd"));
+    WriteFile(path, pack);
+
+    QStringList keys;
+    for (const auto& entry : c.texts)
+        keys.append(entry.first);
+    // Before any read: the texts come from the front the size comes from.
+    QImageReader reader(path);
+    QStringList got = reader.textKeys();
+    got.sort();
+    EXPECT_EQ(got, keys);
+    for (const auto& [key, value] : c.texts)
+        EXPECT_EQ(reader.text(key), value) << key.toStdString();
+
+    const QImage image = reader.read();
+    ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+    got = image.textKeys();
+    got.sort();
+    EXPECT_EQ(got, keys);
+    for (const auto& [key, value] : c.texts) {
+        EXPECT_EQ(image.text(key), value) << key.toStdString();
+        EXPECT_TRUE(mivo::test::IsCleanUtf8(image.text(key).toStdString())) << key.toStdString();
+    }
+
+    // A scaled read keeps them too.
+    QImageReader scaled(path);
+    scaled.setScaledSize({50, 70});
+    const QImage small = scaled.read();
+    ASSERT_FALSE(small.isNull()) << scaled.errorString().toStdString();
+    got = small.textKeys();
+    got.sort();
+    EXPECT_EQ(got, keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, PluginImageText, testing::ValuesIn(TextCases()),
+                         [](const testing::TestParamInfo<TextCase>& p) { return p.param.name; });
+
+// A pack cut right after its smallest level still names its fields: they come from the
+// front alone.
+TEST(PluginImageTextFromTheFront, KnownForAPackCutShort)
+{
+    std::vector<uint8_t> pack = PhotoPack(3, 0);
+    mivo::testpack::WriteInfoBlock(pack, Filled());
+    pack.resize(mivo::kBase16MinLength);
+    QByteArray bytes(reinterpret_cast<const char*>(pack.data()), static_cast<qsizetype>(pack.size()));
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    QImageReader reader(&buffer, "pcd");
+    EXPECT_EQ(reader.text(QStringLiteral("Film")), QStringLiteral("COLOR NEG 100"));
+    EXPECT_EQ(reader.textKeys().size(), 4);
 }
 
 // A device that cannot seek, as a pipe or a network reply: the plugin reads it whole.
