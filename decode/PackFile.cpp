@@ -39,8 +39,9 @@ FileIdentity IdentityOf(const struct stat& st)
             static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
 }
 
-// Empty for a regular file; otherwise why it cannot be a pack.
-std::string NotRegularReason(mode_t mode)
+} // namespace
+
+std::string NotRegularReason(unsigned mode)
 {
     if (S_ISREG(mode))
         return {};
@@ -56,8 +57,6 @@ std::string NotRegularReason(mode_t mode)
         return "not a regular file (a socket)";
     return "not a regular file";
 }
-
-} // namespace
 
 std::unique_ptr<DiskPackFile> DiskPackFile::Open(const std::string& path, std::string* errorText)
 {

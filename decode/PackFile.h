@@ -61,6 +61,10 @@ struct FileIdentity {
 // The reason given when a pack is opened again and is no longer the same file.
 inline constexpr const char* kPackChangedText = "the pack has changed on disk";
 
+// Empty for a file mode of a regular file; otherwise why such a file is refused
+// ("not a regular file (a named pipe)", the system's words for a folder).
+std::string NotRegularReason(unsigned mode);
+
 // A regular file on disk, opened for reading. Pipes, devices, sockets and folders are
 // refused at once, without waiting for a writer or reading from a device. Open returns
 // null and sets errorText on failure.

@@ -1,5 +1,7 @@
 #include "Sectors.h"
 
+#include "PackFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,19 +12,10 @@ namespace mivo::disc {
 
 namespace {
 
-const char* KindOf(mode_t mode)
+// As packs are refused, but a folder in the words of the other kinds.
+std::string KindOf(mode_t mode)
 {
-    if (S_ISDIR(mode))
-        return "not a regular file (a folder)";
-    if (S_ISFIFO(mode))
-        return "not a regular file (a named pipe)";
-    if (S_ISCHR(mode))
-        return "not a regular file (a character device)";
-    if (S_ISBLK(mode))
-        return "not a regular file (a block device)";
-    if (S_ISSOCK(mode))
-        return "not a regular file (a socket)";
-    return "not a regular file";
+    return S_ISDIR(mode) ? "not a regular file (a folder)" : NotRegularReason(mode);
 }
 
 } // namespace

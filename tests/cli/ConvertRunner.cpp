@@ -273,4 +273,15 @@ std::vector<uint8_t> DriverDib(const std::string& packPath, int level)
     return {state.m_pDib.get(), state.m_pDib.get() + state.m_nDibSize};
 }
 
+std::map<std::string, std::vector<uint8_t>> FilesUnder(const std::filesystem::path& root)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    if (!std::filesystem::exists(root))
+        return files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            files[std::filesystem::relative(e.path(), root).string()] = ReadFileBytes(e.path().string());
+    return files;
+}
+
 } // namespace mivo::test

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -97,5 +98,8 @@ protected:
 
 // The DibImage the decode driver builds for a pack at a level.
 std::vector<uint8_t> DriverDib(const std::string& packPath, int level);
+
+// Every file under root, by its path relative to root, with its bytes.
+std::map<std::string, std::vector<uint8_t>> FilesUnder(const std::filesystem::path& root);
 
 } // namespace mivo::test

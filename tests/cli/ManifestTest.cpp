@@ -20,18 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file under root, by its path relative to root, with its bytes.
-std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& root)
-{
-    std::map<std::string, std::vector<uint8_t>> files;
-    if (!fs::exists(root))
-        return files;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file())
-            files[fs::relative(e.path(), root).string()] = ReadFileBytes(e.path().string());
-    return files;
-}
-
 std::string ProgramVersion(const RunResult& version)
 {
     return version.out.substr(std::string("mivo-convert ").size(), version.out.size() - 14);
@@ -292,7 +280,7 @@ TEST_P(ManifestOnly, ChangesNothingElseOfTheRun)
             args.insert(args.begin(), {"--manifest", "m.jsonl"});
         for (const std::string& pack : {Pack(1, 0), Pack(2, 1), std::string("missing.pcd"), Pack(3, 2)})
             args.push_back(pack);
-        return std::make_pair(Run(args), Tree(Path("out")));
+        return std::make_pair(Run(args), FilesUnder(Path("out")));
     };
     const auto [plain, plainFiles] = runOnce(false);
     const auto [recorded, recordedFiles] = runOnce(true);
@@ -357,7 +345,7 @@ TEST_F(ConvertTest, InterruptedRunResumesIntoTheSameManifest)
     }
     EXPECT_EQ(skippedLater, convertedFirst);
     std::multiset<std::string> files;
-    for (const auto& [name, bytes] : Tree(Path("out")))
+    for (const auto& [name, bytes] : FilesUnder(Path("out")))
         files.insert(name);
     EXPECT_EQ(converted, files);
     EXPECT_EQ(files.size(), static_cast<size_t>(kPacks));

@@ -21,17 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& root)
-{
-    std::map<std::string, std::vector<uint8_t>> files;
-    if (!fs::exists(root))
-        return files;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file())
-            files[fs::relative(e.path(), root).string()] = ReadFileBytes(e.path().string());
-    return files;
-}
-
 
 class Reproducible : public ConvertTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -49,7 +38,7 @@ TEST_P(Reproducible, SamePacksGiveTheSameBytesAtAnyJobs)
             args.insert(args.end(), {"-j", jobs});
         args.insert(args.end(), packs.begin(), packs.end());
         ASSERT_EQ(Run(args).exitCode, 0);
-        trees[out] = Tree(Path(out));
+        trees[out] = FilesUnder(Path(out));
     }
     ASSERT_EQ(trees["j1"].size(), packs.size());
     for (const auto& [out, files] : trees)
@@ -129,9 +118,9 @@ TEST_P(ParallelShelf, FourJobsGiveTheArchiveAndRecordsOfOneRun)
                                            m_dir, Path("scratch"));
     ASSERT_EQ(shelf.exitCode, 0) << shelf.err;
 
-    const auto archive = Tree(Path("archive"));
+    const auto archive = FilesUnder(Path("archive"));
     EXPECT_EQ(archive.size(), 20U);
-    EXPECT_TRUE(archive == Tree(Path("single")));
+    EXPECT_TRUE(archive == FilesUnder(Path("single")));
     const std::vector<Json> joined = ReadManifest(Path("joined.jsonl"));
     EXPECT_EQ(RecordsOf(joined, "run").size(), static_cast<size_t>(kDiscs));
     EXPECT_EQ(RecordsOf(joined, "summary").size(), static_cast<size_t>(kDiscs));

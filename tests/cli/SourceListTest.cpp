@@ -15,17 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& root)
-{
-    std::map<std::string, std::vector<uint8_t>> files;
-    if (!fs::exists(root))
-        return files;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file())
-            files[fs::relative(e.path(), root).string()] = ReadFileBytes(e.path().string());
-    return files;
-}
-
 struct ListCase {
     const char* name;
     std::vector<std::string> sources;
@@ -61,7 +50,7 @@ TEST_P(SourceList, BehavesAsTheSameSourcesOnTheCommandLine)
     std::vector<std::string> args = options;
     args.insert(args.end(), c.sources.begin(), c.sources.end());
     const RunResult given = Run(args);
-    const auto givenFiles = Tree(Path("out"));
+    const auto givenFiles = FilesUnder(Path("out"));
     fs::remove_all(Path("out"));
 
     std::string list;
@@ -79,7 +68,7 @@ TEST_P(SourceList, BehavesAsTheSameSourcesOnTheCommandLine)
     EXPECT_EQ(fromList.out, given.out);
     EXPECT_EQ(fromList.err, given.err);
     EXPECT_EQ(fromList.summary, given.summary);
-    EXPECT_TRUE(Tree(Path("out")) == givenFiles);
+    EXPECT_TRUE(FilesUnder(Path("out")) == givenFiles);
     EXPECT_FALSE(givenFiles.empty());
 }
 
