@@ -31,7 +31,7 @@ bool EncodeImage(OutputFile& out, ImageFormat format, const OutputPicture& pictu
         else
             problem = "BMP holds the display bitmap only";
         break;
-    case ImageFormat::Tiff: ok = WriteTiff(picture.rows, picture.tag, out, rows, problem); break;
+    case ImageFormat::Tiff: ok = WriteTiff(picture.rows, picture.tag, threads, out, rows, problem); break;
     case ImageFormat::Jpeg: ok = WriteJpeg(picture.rows, picture.tag, options.jpegQuality, out, problem); break;
     }
     if (!ok && !out.Failed()) {

@@ -29,10 +29,12 @@ namespace mivo {
 [[nodiscard]] bool WritePng(const LevelPlanes& planes, ColourTag tag, int threads, OutputFile& out,
                             std::string& problem);
 // Lossless: deflate with horizontal differencing (floating-point differencing for
-// float samples). rows: scratch for one strip. The tag goes in as an ICC profile, and
-// a linear file's scale as its ImageDescription.
-[[nodiscard]] bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::vector<uint8_t>& rows,
-                             std::string& problem);
+// float samples where it pays), or uncompressed where deflate does not pay. threads: how
+// many may share the compression (the file stays the same). rows: scratch for one
+// strip. The tag goes in as an ICC profile, and a linear file's scale as its
+// ImageDescription.
+[[nodiscard]] bool WriteTiff(const PictureRows& picture, ColourTag tag, int threads, OutputFile& out,
+                             std::vector<uint8_t>& rows, std::string& problem);
 // 8-bit pictures only; the tag goes in as an ICC profile in APP2 markers.
 [[nodiscard]] bool WriteJpeg(const PictureRows& picture, ColourTag tag, int quality, OutputFile& out,
                              std::string& problem);

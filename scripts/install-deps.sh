@@ -19,8 +19,8 @@ viewer=(
 tests=(
   clang
   libgtest-dev libgmock-dev libbenchmark-dev
-  # The tests read back what the writers wrote.
-  libpng-dev
+  # The tests read back what the writers wrote; tiffinfo reads our TIFF files too.
+  libpng-dev libtiff-tools
   # Disc images, the desktop files, the MIME database.
   xorriso desktop-file-utils shared-mime-info file
   dosfstools fusefat
