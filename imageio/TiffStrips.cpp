@@ -33,7 +33,9 @@ constexpr int32_t kSlotsPerThread = 2;
 // 16-bit samples of grainy scene-linear light barely compress (a 16Base photo to 86 %)
 // and cost deflate 2.5 times the time of its 8-bit picture. So three strips (top,
 // middle, bottom) are tried first; when deflate saves less than a quarter of them, the
-// file is written uncompressed, which is just as lossless.
+// file is written uncompressed, which is just as lossless. Float pictures try the same
+// strips with and without the floating-point predictor: it wins on smooth pictures, but
+// makes a pack's pictures (made from 8-bit planes) some 60 % larger, not smaller.
 constexpr double kWorthwhileRatio = 0.75;
 constexpr int32_t kTrialStrips = 3;
 
@@ -316,7 +318,13 @@ TiffStripPlan PlanTiffStrips(const PictureRows& picture, int threads, std::vecto
         plan.deflate = !sizes || (*sizes)[0] < kWorthwhileRatio * (*sizes)[1];
         break;
     }
-    case SampleDepth::Float: plan.predictor = TiffPredictor::FloatingPoint; break;
+    case SampleDepth::Float: {
+        const auto sizes = TrialSizes(picture, plan.rowsPerStrip, plan.strips,
+                                      {TiffPredictor::FloatingPoint, TiffPredictor::None}, threads, rows);
+        // The plain form, which every reader knows, unless the predictor is shown to pay.
+        plan.predictor = sizes && (*sizes)[0] < (*sizes)[1] ? TiffPredictor::FloatingPoint : TiffPredictor::None;
+        break;
+    }
     }
     if (!plan.deflate)
         plan.predictor = TiffPredictor::None;

@@ -43,7 +43,8 @@ enum class Kind {
     Rgb8,         // the float stage's 8-bit rows
     Smooth16,     // deflate pays
     Noisy16,      // deflate does not pay: uncompressed
-    Float,        // a photo-like float picture
+    Float,        // smooth float: the floating-point predictor pays
+    FloatLevels,  // grain of a few levels, as a pack's are: the plain form is smaller
 };
 
 const char* KindName(Kind k)
@@ -54,6 +55,7 @@ const char* KindName(Kind k)
     case Kind::Smooth16: return "Smooth16";
     case Kind::Noisy16: return "Noisy16";
     case Kind::Float: return "Float";
+    case Kind::FloatLevels: return "FloatLevels";
     }
     return "";
 }
@@ -106,10 +108,15 @@ Picture MakePicture(Kind kind, int32_t w, int32_t h)
         Fill<uint16_t>(p, w, h, SampleDepth::Sixteen, [&](size_t) { return static_cast<uint16_t>(rng()); });
         break;
     case Kind::Float:
-        // Negatives and values above 1 too, with grain in the low bits.
+        // Negatives and values above 1 too.
         Fill<float>(p, w, h, SampleDepth::Float, [&](size_t i) {
-            return -0.2f + 0.001f * static_cast<float>(x(i) + y(i)) + 0.3f * static_cast<float>(i % 3) +
-                   1e-4f * static_cast<float>(rng() % 64);
+            return -0.2f + 0.001f * static_cast<float>(x(i) + y(i)) + 0.3f * static_cast<float>(i % 3);
+        });
+        break;
+    case Kind::FloatLevels:
+        Fill<float>(p, w, h, SampleDepth::Float, [&](size_t i) {
+            const float level = static_cast<float>(x(i) / 8 % 4 + rng() % 16) / 19.0f;
+            return level * level * 1.1f;
         });
         break;
     }
@@ -182,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
     KindsSizesThreads, TiffStripsRead,
     ::testing::ValuesIn([] {
         std::vector<StripCase> cases;
-        for (Kind kind : {Kind::Bitmap, Kind::Rgb8, Kind::Smooth16, Kind::Noisy16, Kind::Float})
+        for (Kind kind : {Kind::Bitmap, Kind::Rgb8, Kind::Smooth16, Kind::Noisy16, Kind::Float, Kind::FloatLevels})
             for (int threads : {1, 3}) {
                 cases.push_back({kind, 1, 1, threads});
                 cases.push_back({kind, 37, 21, threads});
@@ -194,6 +201,59 @@ INSTANTIATE_TEST_SUITE_P(
     test::NamedBy([](const StripCase& c) {
         return test::Words(KindName(c.kind), c.width, "x", c.height, "Threads", c.threads);
     }));
+
+// The pixels of a file written again by libtiff itself, deflated at the same level with
+// the predictor given; its size.
+uintmax_t SizeAsLibtiffWrites(const std::string& from, const std::string& to, uint16_t predictor)
+{
+    const test::TaggedImage image = test::ReadTaggedTiff(from);
+    TIFF* tif = TIFFOpen(to.c_str(), "w");
+    if (!tif)
+        return 0;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, image.rowsPerStrip);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_PREDICTOR, predictor);
+    TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
+    const size_t rowSamples = static_cast<size_t>(image.width) * 3;
+    std::vector<float> row(rowSamples);
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (size_t i = 0; i < rowSamples; ++i)
+            row[i] = static_cast<float>(image.samples[static_cast<size_t>(y) * rowSamples + i]);
+        TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0);
+    }
+    TIFFClose(tif);
+    return std::filesystem::file_size(to);
+}
+
+// Float pictures take the floating-point predictor only where it makes the file
+// smaller: never larger than libtiff's own file of either form (ours carries a profile
+// and a description beside).
+TEST_F(TiffFolder, FloatPicturesTakeThePredictorOnlyWhereItPays)
+{
+    const struct {
+        Kind kind;
+        int predictor;
+    } cases[] = {{Kind::Float, PREDICTOR_FLOATINGPOINT}, {Kind::FloatLevels, PREDICTOR_NONE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(KindName(c.kind));
+        const Picture p = MakePicture(c.kind, 900, 200);
+        const std::string path = Write(p.rows, 2);
+        const test::TaggedImage back = test::ReadTaggedTiff(path);
+        EXPECT_EQ(back.compression, COMPRESSION_ADOBE_DEFLATE);
+        EXPECT_EQ(back.predictor, c.predictor);
+        const uintmax_t ours = std::filesystem::file_size(path);
+        constexpr uintmax_t kTags = 1024;
+        for (uint16_t predictor : {PREDICTOR_NONE, PREDICTOR_FLOATINGPOINT})
+            EXPECT_LE(ours, SizeAsLibtiffWrites(path, Path("libtiff.tif"), predictor) + kTags) << predictor;
+    }
+}
 
 // The strips follow the picture alone: the threads share the work, never the cut.
 class TiffSameBytes : public TiffFolder, public ::testing::WithParamInterface<Kind> {};
@@ -208,7 +268,8 @@ TEST_P(TiffSameBytes, WhateverTheThreads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TiffSameBytes,
-                         ::testing::Values(Kind::Bitmap, Kind::Rgb8, Kind::Smooth16, Kind::Noisy16, Kind::Float),
+                         ::testing::Values(Kind::Bitmap, Kind::Rgb8, Kind::Smooth16, Kind::Noisy16, Kind::Float,
+                                           Kind::FloatLevels),
                          test::NamedBy([](Kind k) { return std::string(KindName(k)); }));
 
 // A file that takes only part of the picture fails the write, with threads still
