@@ -217,10 +217,11 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
     const PackOpener reopen = [&file]() -> std::unique_ptr<PackFile> {
         return std::make_unique<BorrowedPackFile>(file);
     };
-    // A PNG of the display pixels, untrimmed, is made from the planes band by band while
-    // it is compressed: no bitmap of the whole picture is touched.
-    const bool fromPlanes =
-        settings.colour == ColourMode::Display && settings.format == ImageFormat::Png && !settings.trim;
+    // A PNG or TIFF of the display pixels, untrimmed, is made from the planes band by
+    // band while it is compressed: no bitmap of the whole picture is touched.
+    const bool fromPlanes = settings.colour == ColourMode::Display &&
+                            (settings.format == ImageFormat::Png || settings.format == ImageFormat::Tiff) &&
+                            !settings.trim;
     LevelPlanes planes;
     const auto decode = [&](DecodeReporter& to) {
         return fromPlanes ? BuildLevelPlanes(m_state, reopen, to, planes) : DecodeLevel(m_state, reopen, to);

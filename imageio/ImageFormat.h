@@ -42,8 +42,8 @@ struct OutputPicture {
     PictureRows rows;
     ColourTag tag;
     const DibView* dib = nullptr;
-    // For PNG only: display pixels made from these while compressing, rows unused but
-    // for its size.
+    // For PNG and TIFF only: display pixels made from these while compressing, rows
+    // unused but for its size.
     const LevelPlanes* planes = nullptr;
 };
 

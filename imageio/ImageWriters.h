@@ -35,6 +35,10 @@ namespace mivo {
 // ImageDescription.
 [[nodiscard]] bool WriteTiff(const PictureRows& picture, ColourTag tag, int threads, OutputFile& out,
                              std::vector<uint8_t>& rows, std::string& problem);
+// The display pixels of a level's planes, made a band at a time as the strips are
+// compressed, as for PNG.
+[[nodiscard]] bool WriteTiff(const LevelPlanes& planes, ColourTag tag, int threads, OutputFile& out,
+                             std::vector<uint8_t>& rows, std::string& problem);
 // 8-bit pictures only; the tag goes in as an ICC profile in APP2 markers.
 [[nodiscard]] bool WriteJpeg(const PictureRows& picture, ColourTag tag, int quality, OutputFile& out,
                              std::string& problem);

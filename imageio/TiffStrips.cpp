@@ -29,6 +29,8 @@ constexpr int64_t kStripBytes = int64_t{1} << 18;
 // Strips in flight per thread: pictures compress unevenly, so a thread may run ahead
 // while an earlier strip is still being compressed.
 constexpr int32_t kSlotsPerThread = 2;
+// Rows a made picture is asked for at a time: they stay in the core's cache until coded.
+constexpr int32_t kMadeRows = 16;
 
 // 16-bit samples of grainy scene-linear light barely compress (a 16Base photo to 86 %)
 // and cost deflate 2.5 times the time of its 8-bit picture. So three strips (top,
@@ -115,6 +117,7 @@ struct Worker {
     std::vector<uint8_t> own;          // a helper's strip
     std::vector<uint8_t>* strip = &own; // the calling thread's is the caller's scratch
     std::vector<uint8_t> sorted;        // one float row with its bytes sorted
+    std::vector<uint8_t> made;          // rows of a made picture
     Compressor ownCompressor;
     libdeflate_compressor* compressor = nullptr;
 };
@@ -157,31 +160,60 @@ class StripMaker {
 public:
     using Deliver = std::function<bool(int32_t piece, const uint8_t* data, size_t size)>;
 
-    StripMaker(const PictureRows& picture, int32_t rowsPerStrip, std::vector<uint8_t>& rows)
-        : m_picture(picture), m_rowsPerStrip(rowsPerStrip),
-          m_stripBytes(static_cast<size_t>(picture.RowBytes()) * static_cast<size_t>(rowsPerStrip)),
+    StripMaker(const TiffSource& source, int32_t rowsPerStrip, std::vector<uint8_t>& rows)
+        : m_source(source), m_rowsPerStrip(rowsPerStrip),
+          m_stripBytes(static_cast<size_t>(source.rows.RowBytes()) * static_cast<size_t>(rowsPerStrip)),
           m_slotBytes(libdeflate_zlib_compress_bound(nullptr, m_stripBytes)), m_rows(rows)
     {
     }
 
     // The rows of strip from the picture, predicted: the picture's own rows where they
-    // are already what the file holds, else into the worker's strip.
+    // are already what the file holds, else into the worker's strip. Null when the rows
+    // cannot be made.
     const uint8_t* StripBytes(int32_t strip, TiffPredictor predictor, Worker& w) const
     {
+        const PictureRows& picture = m_source.rows;
         const int32_t top = strip * m_rowsPerStrip;
-        const int32_t n = std::min(m_rowsPerStrip, m_picture.height - top);
-        const int64_t rowBytes = m_picture.RowBytes();
-        if (predictor == TiffPredictor::None && !m_picture.bgr && m_picture.step == rowBytes)
-            return m_picture.Row(top);
-        for (int32_t i = 0; i < n; ++i)
-            CodeRow(m_picture, m_picture.Row(top + i), predictor, w, w.strip->data() + i * rowBytes);
-        return w.strip->data();
+        const int32_t n = std::min(m_rowsPerStrip, picture.height - top);
+        const int64_t rowBytes = picture.RowBytes();
+        uint8_t* const out = w.strip->data();
+        if (!m_source.make) {
+            if (predictor == TiffPredictor::None && !picture.bgr && picture.step == rowBytes)
+                return picture.Row(top);
+            for (int32_t i = 0; i < n; ++i)
+                CodeRow(picture, picture.Row(top + i), predictor, w, out + i * rowBytes);
+            return out;
+        }
+        for (int32_t band = 0; band < n; band += kMadeRows) {
+            const int32_t count = std::min(kMadeRows, n - band);
+            if (!m_source.make(top + band, count, w.made.data(), static_cast<ptrdiff_t>(rowBytes)))
+                return nullptr;
+            for (int32_t i = 0; i < count; ++i)
+                CodeRow(picture, w.made.data() + i * rowBytes, predictor, w, out + (band + i) * rowBytes);
+        }
+        return out;
+    }
+
+    // Room for a strip, and for what its rows are made through.
+    bool ReadyBuffers(Worker& w) const
+    {
+        const auto rowBytes = static_cast<size_t>(m_source.rows.RowBytes());
+        try {
+            w.strip->resize(m_stripBytes);
+            if (m_source.rows.depth == SampleDepth::Float)
+                w.sorted.resize(rowBytes);
+            if (m_source.make)
+                w.made.resize(rowBytes * static_cast<size_t>(std::min(kMadeRows, m_rowsPerStrip)));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
     }
 
     size_t StripSize(int32_t strip) const
     {
-        const int32_t n = std::min(m_rowsPerStrip, m_picture.height - strip * m_rowsPerStrip);
-        return static_cast<size_t>(m_picture.RowBytes()) * static_cast<size_t>(n);
+        const int32_t n = std::min(m_rowsPerStrip, m_source.rows.height - strip * m_rowsPerStrip);
+        return static_cast<size_t>(m_source.rows.RowBytes()) * static_cast<size_t>(n);
     }
 
     // The jobs on up to threads threads, with slots strips in flight. False when memory
@@ -223,18 +255,6 @@ private:
         return m_slotBuffer.Data() + static_cast<size_t>(piece % m_slots) * m_slotBytes;
     }
 
-    bool ReadyBuffers(Worker& w) const
-    {
-        try {
-            w.strip->resize(m_stripBytes);
-            if (m_picture.depth == SampleDepth::Float)
-                w.sorted.resize(static_cast<size_t>(m_picture.RowBytes()));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return true;
-    }
-
     bool ReadyCallingThread()
     {
         Worker& w = m_workers[0];
@@ -255,6 +275,10 @@ private:
     bool Make(int32_t piece, StripJob job, Worker& w, const char*& why)
     {
         const uint8_t* bytes = StripBytes(job.strip, job.predictor, w);
+        if (!bytes) {
+            why = "the picture's rows cannot be made";
+            return false;
+        }
         const size_t size = libdeflate_zlib_compress(w.compressor, bytes, StripSize(job.strip), SlotData(piece),
                                                      m_slotBytes);
         m_sizes[static_cast<size_t>(piece % m_slots)] = size;
@@ -263,7 +287,7 @@ private:
         return size != 0;
     }
 
-    const PictureRows& m_picture;
+    const TiffSource& m_source;
     const int32_t m_rowsPerStrip;
     const size_t m_stripBytes;
     const size_t m_slotBytes;
@@ -277,7 +301,7 @@ private:
 
 // The deflated bytes of the trial strips with each predictor, in the order given, and
 // their raw bytes last; nothing when they cannot be made.
-std::optional<std::vector<double>> TrialSizes(const PictureRows& picture, int32_t rowsPerStrip, int32_t strips,
+std::optional<std::vector<double>> TrialSizes(const TiffSource& picture, int32_t rowsPerStrip, int32_t strips,
                                               const std::vector<TiffPredictor>& predictors, int threads,
                                               std::vector<uint8_t>& rows)
 {
@@ -304,12 +328,13 @@ std::optional<std::vector<double>> TrialSizes(const PictureRows& picture, int32_
 
 } // namespace
 
-TiffStripPlan PlanTiffStrips(const PictureRows& picture, int threads, std::vector<uint8_t>& rows)
+TiffStripPlan PlanTiffStrips(const TiffSource& picture, int threads, std::vector<uint8_t>& rows)
 {
+    const PictureRows& size = picture.rows;
     TiffStripPlan plan;
-    plan.rowsPerStrip = static_cast<int32_t>(std::clamp<int64_t>(kStripBytes / picture.RowBytes(), 1, picture.height));
-    plan.strips = (picture.height + plan.rowsPerStrip - 1) / plan.rowsPerStrip;
-    switch (picture.depth) {
+    plan.rowsPerStrip = static_cast<int32_t>(std::clamp<int64_t>(kStripBytes / size.RowBytes(), 1, size.height));
+    plan.strips = (size.height + plan.rowsPerStrip - 1) / plan.rowsPerStrip;
+    switch (size.depth) {
     case SampleDepth::Eight: break;
     case SampleDepth::Sixteen: {
         const auto sizes =
@@ -331,7 +356,7 @@ TiffStripPlan PlanTiffStrips(const PictureRows& picture, int threads, std::vecto
     return plan;
 }
 
-bool WriteTiffStrips(const PictureRows& picture, const TiffStripPlan& plan, int threads, std::vector<uint8_t>& rows,
+bool WriteTiffStrips(const TiffSource& picture, const TiffStripPlan& plan, int threads, std::vector<uint8_t>& rows,
                      const TiffStripSink& put, std::string& problem)
 {
     StripMaker maker(picture, plan.rowsPerStrip, rows);
@@ -339,15 +364,19 @@ bool WriteTiffStrips(const PictureRows& picture, const TiffStripPlan& plan, int 
         // Nothing to share: the rows are copied at most.
         Worker w;
         w.strip = &rows;
-        try {
-            rows.resize(static_cast<size_t>(picture.RowBytes()) * static_cast<size_t>(plan.rowsPerStrip));
-        } catch (const std::bad_alloc&) {
+        if (!maker.ReadyBuffers(w)) {
             problem = "out of memory";
             return false;
         }
-        for (int32_t s = 0; s < plan.strips; ++s)
-            if (!put(static_cast<uint32_t>(s), maker.StripBytes(s, TiffPredictor::None, w), maker.StripSize(s)))
+        for (int32_t s = 0; s < plan.strips; ++s) {
+            const uint8_t* bytes = maker.StripBytes(s, TiffPredictor::None, w);
+            if (!bytes) {
+                problem = "the picture's rows cannot be made";
                 return false;
+            }
+            if (!put(static_cast<uint32_t>(s), bytes, maker.StripSize(s)))
+                return false;
+        }
         return true;
     }
     const int32_t used = std::clamp<int32_t>(threads, 1, plan.strips);

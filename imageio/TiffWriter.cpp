@@ -3,6 +3,7 @@
 // strips are coded in TiffStrips.cpp and handed to it raw.
 #include "ImageWriters.h"
 #include "TiffStrips.h"
+#include "YccToDib.h"
 
 #include <tiffio.h>
 
@@ -110,11 +111,10 @@ bool SetFields(TIFF* tif, const PictureRows& picture, ColourTag tag, const TiffS
     return ok;
 }
 
-} // namespace
-
-bool WriteTiff(const PictureRows& picture, ColourTag tag, int threads, OutputFile& out, std::vector<uint8_t>& rows,
-               std::string& problem)
+bool WriteTiffFile(const TiffSource& source, ColourTag tag, int threads, OutputFile& out, std::vector<uint8_t>& rows,
+                   std::string& problem)
 {
+    const PictureRows& picture = source.rows;
     Client client{&out, &problem};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) {
@@ -129,7 +129,7 @@ bool WriteTiff(const PictureRows& picture, ColourTag tag, int threads, OutputFil
     if (!tif)
         return false;
 
-    const TiffStripPlan strips = PlanTiffStrips(picture, threads, rows);
+    const TiffStripPlan strips = PlanTiffStrips(source, threads, rows);
     bool ok = SetFields(tif, picture, tag, strips);
     if (!ok && problem.empty())
         problem = "the colour profile cannot be made";
@@ -137,10 +137,30 @@ bool WriteTiff(const PictureRows& picture, ColourTag tag, int threads, OutputFil
     const auto put = [tif](uint32_t strip, const uint8_t* data, size_t size) {
         return TIFFWriteRawStrip(tif, strip, const_cast<uint8_t*>(data), static_cast<tmsize_t>(size)) >= 0;
     };
-    ok = ok && WriteTiffStrips(picture, strips, threads, rows, put, problem);
+    ok = ok && WriteTiffStrips(source, strips, threads, rows, put, problem);
     ok = ok && TIFFFlush(tif) == 1;
     TIFFClose(tif);
     return ok && !out.Failed();
+}
+
+} // namespace
+
+bool WriteTiff(const PictureRows& picture, ColourTag tag, int threads, OutputFile& out, std::vector<uint8_t>& rows,
+               std::string& problem)
+{
+    return WriteTiffFile({picture, {}}, tag, threads, out, rows, problem);
+}
+
+bool WriteTiff(const LevelPlanes& planes, ColourTag tag, int threads, OutputFile& out, std::vector<uint8_t>& rows,
+               std::string& problem)
+{
+    TiffSource source;
+    source.rows = {planes.width, planes.height, SampleDepth::Eight, true, nullptr, 0};
+    source.make = [&planes](int32_t first, int32_t count, uint8_t* made, ptrdiff_t stride) {
+        return ConvertYccRows(planes.planes, planes.size, planes.orientation, planes.width, planes.height, first,
+                              count, made, stride);
+    };
+    return WriteTiffFile(source, tag, threads, out, rows, problem);
 }
 
 } // namespace mivo

@@ -1,8 +1,10 @@
 // Our TIFF strips read back by libtiff: every kind of picture, in one strip and in many,
 // alone and on several threads, to the bit; the same file whatever the threads; a file
-// that fills up; every colour mode, depth and orientation of a pack; tiffinfo's reading;
-// and the relay that hands the strips on in order.
+// that fills up; display pixels made from the planes; every colour mode, depth and
+// orientation of a pack, which tiffinfo reads cleanly; and the relay that hands the
+// strips on in order.
 #include "CaseNames.h"
+#include "DibImage.h"
 #include "ColourOutput.h"
 #include "ColourProfiles.h"
 #include "ColourReadBack.h"
@@ -298,6 +300,72 @@ TEST_F(TiffFolder, AFileThatFillsUpFailsTheWriteOnEveryThreadCount)
         EXPECT_EQ(out->Error().code, kDiskFull) << out->Error().Describe();
     }
     std::signal(SIGXFSZ, oldHandler);
+}
+
+// --- Display pixels made from the planes as the strips are ------------------------
+
+// The planes of a photo-like Base picture as the decoder leaves them, turned by orientation.
+struct PlanesPicture {
+    testpack::Planes stored = testpack::MakePhotoPlanes(3, 5);
+    LevelPlanes planes;
+
+    explicit PlanesPicture(uint8_t orientation)
+    {
+        const bool turned = orientation == 1 || orientation == 3;
+        planes = {stored.bytes.data(), static_cast<int32_t>(stored.bytes.size()), orientation, stored.width,
+                  stored.height, turned ? stored.height : stored.width, turned ? stored.width : stored.height};
+    }
+};
+
+// Made a band at a time on the threads, the file is the one made from the bitmap.
+TEST_F(TiffFolder, FromThePlanesIsTheFileOfTheBitmap)
+{
+    for (uint8_t orientation = 0; orientation < 4; ++orientation) {
+        const PlanesPicture p(orientation);
+        const int32_t w = p.planes.width;
+        const int32_t h = p.planes.height;
+        std::vector<uint8_t> dib(static_cast<size_t>(DibSize(w, h)));
+        WriteDibHeader(dib.data(), w, h, kDibPixelOffset, DibStride(w));
+        ASSERT_TRUE(ConvertYccToDib(p.planes.planes, p.planes.size, orientation, w, h, dib.data(),
+                                    static_cast<int32_t>(dib.size()), kDibPixelOffset, DibStride(w)));
+        const auto view = DibView::Of(dib.data(), static_cast<int32_t>(dib.size()));
+        ASSERT_TRUE(view);
+        const std::vector<uint8_t> want = test::ReadFileBytes(Write(PictureRows::OfDib(*view), 1, "bitmap.tif"));
+        for (int threads : {1, 3}) {
+            const std::string path = Path("planes.tif");
+            FileError error;
+            auto out = OutputFile::Create(path, error);
+            ASSERT_TRUE(out);
+            WriteOptions options;
+            options.compressThreads = threads;
+            std::vector<uint8_t> scratch;
+            const OutputPicture picture{PictureRows{w, h, SampleDepth::Eight, true, nullptr, 0}, ColourTag::Srgb,
+                                        nullptr, &p.planes};
+            ASSERT_TRUE(WriteImage(*out, ImageFormat::Tiff, picture, options, scratch, error)) << error.Describe();
+            EXPECT_TRUE(test::ReadFileBytes(path) == want) << "orientation " << int{orientation} << ", " << threads
+                                                          << " threads";
+        }
+    }
+}
+
+// Rows that cannot be made fail the write, alone or with threads still at work.
+TEST_F(TiffFolder, RowsThatCannotBeMadeFailTheWrite)
+{
+    PlanesPicture p(0);
+    p.planes.size -= 1; // the planes no longer fit the picture
+    for (int threads : {1, 3}) {
+        FileError error;
+        auto out = OutputFile::Create(Path("bad.tif"), error);
+        ASSERT_TRUE(out);
+        WriteOptions options;
+        options.compressThreads = threads;
+        std::vector<uint8_t> scratch;
+        const OutputPicture picture{PictureRows{p.planes.width, p.planes.height, SampleDepth::Eight, true, nullptr, 0},
+                                    ColourTag::Srgb, nullptr, &p.planes};
+        EXPECT_FALSE(WriteImage(*out, ImageFormat::Tiff, picture, options, scratch, error)) << threads;
+        EXPECT_EQ(error.cause, "the picture's rows cannot be made") << threads << " threads";
+    }
+    EXPECT_EQ(Entries(), std::vector<std::string>{});
 }
 
 // --- The relay --------------------------------------------------------------------
