@@ -19,12 +19,12 @@ namespace mivo {
 namespace {
 
 constexpr size_t kSamplesPerPixel = 3;
-// libdeflate's fastest: the predictor does most of the work. libtiff maps its own zlib
-// level 1 to this level too.
+// libdeflate's fastest: the predictor does most of the work. It is the level libtiff
+// gave libdeflate for our strips when it compressed them, so the strips are the same.
 constexpr int kDeflateLevel = 1;
-// Raw rows per strip at most: larger strips compress better (each starts afresh) and
-// leave fewer to index; this size keeps a strip and its deflated form in a core's cache,
-// and a 16Base picture has 74 to 293 of them to share out.
+// Raw rows per strip at most: larger strips compress better (each starts afresh: strips
+// of 64 KiB make a 16Base file 2-3 % larger, and no faster) and leave fewer to index; a
+// 16Base picture still has 74 to 293 of them to share out.
 constexpr int64_t kStripBytes = int64_t{1} << 18;
 // Strips in flight per thread: pictures compress unevenly, so a thread may run ahead
 // while an earlier strip is still being compressed.
