@@ -4,9 +4,10 @@
 # 16Base packs at -j 4 against -j 1, a dry run over a tree of 10,000 files in 500
 # folders, and 100 packs read from an ISO image against the same packs in a folder, at
 # -j 1 and at the default -j; pinned with taskset: one 16Base pack to PNG on one core and
-# on four, 16 16Base packs to BMP at -j 1 on one core; the size of a 16Base PNG; 32
-# 16Base packs to PNG with --manifest against without, and --verify against sha256sum.
-# Exits 1 when a budget is missed.
+# on four, to TIFF on four (8-bit against the PNG, and 16-bit roll-off), 16 16Base packs
+# to BMP at -j 1 on one core; the size of a 16Base PNG and of its TIFFs, and the peak
+# memory of a 16Base TIFF against its PNG; 32 16Base packs to PNG with --manifest against
+# without, and --verify against sha256sum. Exits 1 when a budget is missed.
 # Usage: bench/convert_bench.sh [BUILD_DIR]   (default: build; run ninja there first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,8 +75,20 @@ if [ "${#cpus[@]}" -ge 4 ]; then
   four_cpus=$(printf '%s,' "${cpus[@]: -4}")
   verdict "16Base -> PNG, four cores" \
     "$(median_ms 20 taskset -c "${four_cpus%,}" "$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd")" 80 ms
+  # TIFF against PNG in turns, so that both see the same machine.
+  tiff_runs=() png_runs=()
+  for _ in 1 2 3 4 5; do
+    tiff_runs+=("$(median_ms 5 taskset -c "${four_cpus%,}" "$convert" --quiet --overwrite -f tiff -o "$work/out" "$work/16base.pcd")")
+    png_runs+=("$(median_ms 5 taskset -c "${four_cpus%,}" "$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd")")
+  done
+  tiff_ms=$(printf '%s\n' "${tiff_runs[@]}" | sort -n | sed -n 3p)
+  png_ms=$(printf '%s\n' "${png_runs[@]}" | sort -n | sed -n 3p)
+  echo "16Base, four cores: TIFF ${tiff_ms} ms, PNG ${png_ms} ms"
+  verdict "16Base TIFF against PNG, 4 cores" "$(awk -v a="$tiff_ms" -v b="$png_ms" 'BEGIN { printf "%.2f", a / b }')" 1.1 x
+  verdict "16Base -> roll-off 16 TIFF, 4 cores" "$(median_ms 20 taskset -c "${four_cpus%,}" "$convert" --quiet --overwrite \
+    -f tiff --colour rolloff --depth 16 -o "$work/out" "$work/16base.pcd")" 120 ms
 else
-  echo "16Base -> PNG, four cores: skipped, fewer than 4 processors"
+  echo "16Base -> PNG and TIFF, four cores: skipped, fewer than 4 processors"
 fi
 mkdir -p "$work/sixteen"
 cp "$work"/many/IMG00{01..16}.PCD "$work/sixteen/"
@@ -86,12 +99,28 @@ verdict "16 x 16Base -> BMP, -j 1, per pack" "$(awk -v t="$sixteen" 'BEGIN { pri
 "$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd"
 verdict "16Base PNG file size" "$(stat -c %s "$work/out/16base.png")" 10371364 bytes
 
-peaks=()
-for _ in 1 2 3 4 5; do
-  peaks+=("$(/usr/bin/time -f %M "$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd" 2>&1 >/dev/null)")
+# The budgets are what the writer before the strips were ours made of this pack: 8 and
+# 16 bits the same bytes; float the smaller of its two forms, deflate without the
+# floating-point predictor (with it, the file was 56,077,734 bytes).
+for case in "8-bit:9614892:" "roll-off 16:24470508:--colour rolloff --depth 16" \
+  "float:33453074:--colour linear --depth float"; do
+  IFS=: read -r name budget options <<<"$case"
+  # shellcheck disable=SC2086 # the options are words
+  "$convert" --quiet --overwrite -f tiff $options -o "$work/out" "$work/16base.pcd"
+  verdict "16Base $name TIFF file size" "$(stat -c %s "$work/out/16base.tif")" "$budget" bytes
 done
-peak_kb=$(printf '%s\n' "${peaks[@]}" | sort -n | sed -n 3p)
-verdict "peak memory, one 16Base -> PNG" "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" 80 MB
+
+# peak_mb FORMAT: the median of five runs' peak memory in MB, one 16Base pack.
+peak_mb() {
+  local peaks=() _
+  for _ in 1 2 3 4 5; do
+    peaks+=("$(/usr/bin/time -f %M "$convert" --quiet --overwrite -f "$1" -o "$work/out" "$work/16base.pcd" 2>&1 >/dev/null)")
+  done
+  printf '%s\n' "${peaks[@]}" | sort -n | sed -n 3p | awk '{ printf "%.1f", $1 / 1024 }'
+}
+png_peak=$(peak_mb png)
+verdict "peak memory, one 16Base -> PNG" "$png_peak" 80 MB
+verdict "peak memory, 16Base -> TIFF" "$(peak_mb tiff)" "$png_peak" MB
 
 if [ "$(nproc)" -ge 4 ]; then
   one=$(median_ms 3 "$convert" --quiet --overwrite -j 1 -o "$work/out" "$work"/many/*.PCD)

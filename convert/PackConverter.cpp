@@ -254,13 +254,16 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
     const PackOpener reopen = [&file]() -> std::unique_ptr<PackFile> {
         return std::make_unique<BorrowedPackFile>(file);
     };
-    // A PNG of the display pixels, untrimmed, is made from the planes band by band while
-    // it is compressed: no bitmap of the whole picture is touched.
-    const bool fromPlanes =
-        settings.colour == ColourMode::Display && settings.format == ImageFormat::Png && !settings.trim;
+    // A PNG or TIFF of the display pixels, untrimmed, is made from the planes band by
+    // band while it is compressed: no bitmap of the whole picture is touched.
+    const bool fromPlanes = settings.colour == ColourMode::Display &&
+                            (settings.format == ImageFormat::Png || settings.format == ImageFormat::Tiff) &&
+                            !settings.trim;
+    // The float stage needs no bitmap either, unless the trim measures its border on it.
+    const bool planesOnly = fromPlanes || (settings.colour != ColourMode::Display && !settings.trim);
     LevelPlanes planes;
     const auto decode = [&](DecodeReporter& to) {
-        return fromPlanes ? BuildLevelPlanes(m_state, reopen, to, planes) : DecodeLevel(m_state, reopen, to);
+        return planesOnly ? BuildLevelPlanes(m_state, reopen, to, planes) : DecodeLevel(m_state, reopen, to);
     };
     if (std::optional<ConvertResult> failed = DecodeOrFallBack(decode, settings, level, result))
         return std::move(*failed);
@@ -282,8 +285,8 @@ ConvertResult PackConverter::ConvertLoaded(PackFile& file, const std::string& ou
         picture = {PictureRows::OfDib(*dib), settings.format == ImageFormat::Bmp ? ColourTag::None : ColourTag::Srgb,
                    &*dib};
     } else {
-        // The level's planes are built by now (DecodeLevel keeps them); the bitmap still
-        // gives the trim its rectangle.
+        // The level's planes are built by now (DecodeLevel keeps them too); with a trim,
+        // the bitmap gives it its rectangle.
         std::optional<TrimRect> crop;
         if (settings.trim) {
             crop = FindTrimRect(m_state.m_pDib.get(), m_state.m_nDibSize, settings.trimLevel);

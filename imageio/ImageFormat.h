@@ -43,8 +43,8 @@ struct OutputPicture {
     PictureRows rows;
     ColourTag tag;
     const DibView* dib = nullptr;
-    // For PNG only: display pixels made from these while compressing, rows unused but
-    // for its size.
+    // For PNG and TIFF only: display pixels made from these while compressing, rows
+    // unused but for its size.
     const LevelPlanes* planes = nullptr;
     // Where the picture came from, for PNG, TIFF and JPEG; none is written when null or
     // blank, and BMP never carries any.

@@ -11,9 +11,9 @@ bool EncodeImage(OutputFile& out, ImageFormat format, const OutputPicture& pictu
     std::string problem;
     bool ok = false;
     const int threads = options.compressThreadsNow ? options.compressThreadsNow() : options.compressThreads;
-    if (picture.planes && format != ImageFormat::Png) {
+    if (picture.planes && format != ImageFormat::Png && format != ImageFormat::Tiff) {
         error.code = kOtherFileError;
-        error.cause = "only PNG is made from the planes";
+        error.cause = "only PNG and TIFF are made from the planes";
         return false;
     }
     const ImageMetadata* metadata = PresentMetadata(picture.metadata);
@@ -32,7 +32,10 @@ bool EncodeImage(OutputFile& out, ImageFormat format, const OutputPicture& pictu
         else
             problem = "BMP holds the display bitmap only";
         break;
-    case ImageFormat::Tiff: ok = WriteTiff(picture.rows, picture.tag, out, rows, problem, metadata); break;
+    case ImageFormat::Tiff:
+        ok = picture.planes ? WriteTiff(*picture.planes, picture.tag, threads, out, rows, problem, metadata)
+                            : WriteTiff(picture.rows, picture.tag, threads, out, rows, problem, metadata);
+        break;
     case ImageFormat::Jpeg:
         ok = WriteJpeg(picture.rows, picture.tag, options.jpegQuality, out, problem, metadata);
         break;

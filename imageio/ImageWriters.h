@@ -31,11 +31,18 @@ namespace mivo {
 [[nodiscard]] bool WritePng(const LevelPlanes& planes, ColourTag tag, int threads, OutputFile& out,
                             std::string& problem, const ImageMetadata* metadata = nullptr);
 // Lossless: deflate with horizontal differencing (floating-point differencing for
-// float samples). rows: scratch for one strip. The tag goes in as an ICC profile, and
-// a linear file's scale as its ImageDescription. Metadata adds an EXIF directory and
-// the XMP tag.
-[[nodiscard]] bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::vector<uint8_t>& rows,
-                             std::string& problem, const ImageMetadata* metadata = nullptr);
+// float samples where it pays), or uncompressed where deflate does not pay. threads: how
+// many may share the compression (the file stays the same). rows: scratch for one
+// strip. The tag goes in as an ICC profile, and a linear file's scale as its
+// ImageDescription. Metadata adds an EXIF directory and the XMP tag.
+[[nodiscard]] bool WriteTiff(const PictureRows& picture, ColourTag tag, int threads, OutputFile& out,
+                             std::vector<uint8_t>& rows, std::string& problem,
+                             const ImageMetadata* metadata = nullptr);
+// The display pixels of a level's planes, made a band at a time as the strips are
+// compressed, as for PNG.
+[[nodiscard]] bool WriteTiff(const LevelPlanes& planes, ColourTag tag, int threads, OutputFile& out,
+                             std::vector<uint8_t>& rows, std::string& problem,
+                             const ImageMetadata* metadata = nullptr);
 // 8-bit pictures only; the tag goes in as an ICC profile in APP2 markers, metadata as
 // APP1 markers of EXIF and XMP.
 [[nodiscard]] bool WriteJpeg(const PictureRows& picture, ColourTag tag, int quality, OutputFile& out,

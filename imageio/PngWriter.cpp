@@ -5,18 +5,15 @@
 #include "BigBuffer.h"
 #include "DeflateSplice.h"
 #include "ImageWriters.h"
+#include "PieceRelay.h"
 #include "TargetClones.h"
 
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace mivo {
 
@@ -283,7 +280,6 @@ private:
         size_t size = 0;    // the compressed piece
         uint32_t adler = 1; // of its filtered bytes
         size_t filteredSize = 0;
-        bool done = false;
     };
     struct Piece : Slot {
         const char* failure = nullptr; // why size is 0
@@ -293,11 +289,10 @@ private:
     {
         return m_packed.Data() + static_cast<size_t>(piece % m_plan.slotCount) * m_plan.slotBytes;
     }
-    void Work(Scratch& own);
-    bool TakePiece(std::unique_lock<std::mutex>& lock, int32_t& piece);
+    bool MakePiece(int32_t piece, Scratch& own, const char*& why);
     Piece CompressPiece(int32_t piece, Scratch& own, libdeflate_compressor* c) const;
     size_t DeflateParts(libdeflate_compressor* c, const uint8_t* filtered, size_t size, uint8_t* into, bool last) const;
-    void WriteReadyPieces(std::unique_lock<std::mutex>& lock);
+    bool WritePiece(int32_t piece, const char*& why);
     bool WriteImageChunk(int32_t piece, size_t size, uint32_t adler, const char*& failure);
 
     const PngSource& m_source;
@@ -309,15 +304,8 @@ private:
     Scratch& m_scratch = t_scratch;
     BigBuffer& m_packed = t_packed;
 
-    // Shared by the threads, under m_mutex.
+    // A slot is the making thread's until its piece is written (PieceRelay).
     std::vector<Slot> m_slots;
-    std::mutex m_mutex;
-    std::condition_variable m_slotFreed;
-    int32_t m_next = 0;    // the next piece to take
-    int32_t m_written = 0; // the pieces written so far
-    bool m_writing = false;
-    bool m_failed = false;
-    const char* m_failure = nullptr;
     uint32_t m_adler = 1; // of the pieces written
 
     const uint8_t m_zlibHeader[2];
@@ -351,57 +339,36 @@ bool PngEncoder::WriteChunksBeforeImage()
 // The calling thread and the helpers take pieces until none is left or one failed.
 bool PngEncoder::CompressAndWritePieces()
 {
-    {
-        std::vector<std::jthread> helpers;
-        for (int32_t t = 1; t < m_plan.threads; ++t) {
-            try {
-                helpers.emplace_back([this] {
-                    Scratch own;
-                    if (own.filtered.Grow(m_plan.pieceBytes))
-                        Work(own); // without it, the others do its share
-                });
-            } catch (const std::system_error&) {
-                break; // fewer threads then
-            }
-        }
-        Work(m_scratch);
-    }
-    if (m_failed || m_written < m_plan.count) {
-        if (!m_out.Failed())
-            m_problem = m_failure ? m_failure : "the picture cannot be compressed";
-        return false;
-    }
-    return true;
+    std::vector<std::unique_ptr<Scratch>> helpers(static_cast<size_t>(m_plan.threads));
+    RelayWork work;
+    work.pieces = m_plan.count;
+    work.threads = m_plan.threads;
+    work.slots = m_plan.slotCount;
+    work.start = [&](int32_t worker) {
+        auto& own = helpers[static_cast<size_t>(worker)];
+        own = std::make_unique<Scratch>();
+        return own->filtered.Grow(m_plan.pieceBytes); // without it, the others do its share
+    };
+    work.make = [&](int32_t piece, int32_t worker, const char*& why) {
+        return MakePiece(piece, worker == 0 ? m_scratch : *helpers[static_cast<size_t>(worker)], why);
+    };
+    work.deliver = [this](int32_t piece, int32_t, const char*& why) { return WritePiece(piece, why); };
+    const char* why = nullptr;
+    if (RunRelay(work, why))
+        return true;
+    if (!m_out.Failed())
+        m_problem = why ? why : "the picture cannot be compressed";
+    return false;
 }
 
-void PngEncoder::Work(Scratch& own)
+bool PngEncoder::MakePiece(int32_t i, Scratch& own, const char*& why)
 {
-    libdeflate_compressor* c = own.CompressorFor(m_level);
-    std::unique_lock lock(m_mutex);
-    int32_t i = 0;
-    while (TakePiece(lock, i)) {
-        lock.unlock();
-        const Piece piece = CompressPiece(i, own, c);
-        lock.lock();
-        if (piece.size == 0) {
-            m_failed = true;
-            m_failure = piece.failure;
-            m_slotFreed.notify_all();
-            return;
-        }
-        m_slots[static_cast<size_t>(i % m_plan.slotCount)] = {piece.size, piece.adler, piece.filteredSize, true};
-        if (!m_writing)
-            WriteReadyPieces(lock);
-    }
-}
-
-// Waits for a free slot; false when there is nothing more to take.
-bool PngEncoder::TakePiece(std::unique_lock<std::mutex>& lock, int32_t& piece)
-{
-    m_slotFreed.wait(lock, [&] { return m_failed || m_next >= m_plan.count || m_next < m_written + m_plan.slotCount; });
-    if (m_failed || m_next >= m_plan.count)
+    const Piece piece = CompressPiece(i, own, own.CompressorFor(m_level));
+    if (piece.size == 0) {
+        why = piece.failure;
         return false;
-    piece = m_next++;
+    }
+    m_slots[static_cast<size_t>(i % m_plan.slotCount)] = Slot{piece.size, piece.adler, piece.filteredSize};
     return true;
 }
 
@@ -446,32 +413,12 @@ size_t PngEncoder::DeflateParts(libdeflate_compressor* c, const uint8_t* filtere
     return packed;
 }
 
-// Writes the pieces that are next in order; the caller holds the lock, which is let go
-// while a piece is written.
-void PngEncoder::WriteReadyPieces(std::unique_lock<std::mutex>& lock)
+// The next piece in order, with the checksum of all up to it.
+bool PngEncoder::WritePiece(int32_t piece, const char*& why)
 {
-    m_writing = true;
-    while (!m_failed && m_written < m_plan.count) {
-        Slot& slot = m_slots[static_cast<size_t>(m_written % m_plan.slotCount)];
-        if (!slot.done)
-            break;
-        const int32_t i = m_written;
-        m_adler = CombineAdler32(m_adler, slot.adler, slot.filteredSize);
-        const uint32_t adler = m_adler;
-        const size_t size = slot.size;
-        lock.unlock();
-        const char* failure = nullptr;
-        const bool sent = WriteImageChunk(i, size, adler, failure);
-        lock.lock();
-        if (!sent) {
-            m_failed = true;
-            m_failure = failure;
-        }
-        slot.done = false;
-        ++m_written;
-        m_slotFreed.notify_all();
-    }
-    m_writing = false;
+    const Slot& slot = m_slots[static_cast<size_t>(piece % m_plan.slotCount)];
+    m_adler = CombineAdler32(m_adler, slot.adler, slot.filteredSize);
+    return WriteImageChunk(piece, slot.size, m_adler, why);
 }
 
 // The zlib stream's header goes with the first piece, its checksum with the last.

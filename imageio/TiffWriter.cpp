@@ -1,11 +1,13 @@
 // TIFF through libtiff: RGB in 8 or 16 bits or 32-bit float, deflate with differencing,
 // lossless, tagged with an ICC profile; metadata in an EXIF directory and the XMP tag.
+// libtiff makes the container and the tags; the strips are coded in TiffStrips.cpp and
+// handed to it raw.
 #include "ImageWriters.h"
+#include "TiffStrips.h"
+#include "YccToDib.h"
 
-#include <libdeflate.h>
 #include <tiffio.h>
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,8 +17,6 @@ namespace mivo {
 namespace {
 
 constexpr int kSamplesPerPixel = 3;
-constexpr int kDeflateLevel = 1;     // libdeflate's fastest; differencing does most of the work
-constexpr int64_t kStripBytes = 1 << 18; // larger strips compress better, fewer of them to index
 constexpr size_t kMessageSize = 256;
 
 struct Client {
@@ -74,75 +74,6 @@ int OnWarning(TIFF* /*tif*/, void* /*user*/, const char* /*module*/, const char*
     return 1;
 }
 
-// Strip rows as the file holds them: R, G, B. The predictor works in place, so even
-// rows that are already RGB are copied.
-void FillStrip(const PictureRows& picture, int32_t top, int32_t n, uint8_t* strip)
-{
-    const int64_t rowBytes = picture.RowBytes();
-    for (int32_t i = 0; i < n; ++i) {
-        const uint8_t* src = picture.Row(top + i);
-        uint8_t* rgb = strip + i * rowBytes;
-        if (!picture.bgr) {
-            std::memcpy(rgb, src, static_cast<size_t>(rowBytes));
-            continue;
-        }
-        for (int32_t x = 0; x < picture.width; ++x) {
-            rgb[3 * x] = src[3 * x + 2];
-            rgb[3 * x + 1] = src[3 * x + 1];
-            rgb[3 * x + 2] = src[3 * x];
-        }
-    }
-}
-
-// 16-bit samples of grainy scene-linear light barely compress (a 16Base photo to 86 %)
-// and cost deflate 2.5 times the time of its 8-bit picture. So three strips (top,
-// middle, bottom) are tried first, differenced as libtiff would; when deflate saves less
-// than a quarter of them, the file is written uncompressed, which is just as lossless.
-constexpr double kWorthwhileRatio = 0.75;
-constexpr int kTrialStrips = 3;
-
-// Compressed bytes of one strip, 0 when deflate fails.
-size_t DeflatedSize(libdeflate_compressor* compressor, const uint8_t* strip, int64_t bytes, int32_t width,
-                    std::vector<uint16_t>& samples, std::vector<uint8_t>& packed)
-{
-    samples.resize(static_cast<size_t>(bytes / 2));
-    std::memcpy(samples.data(), strip, samples.size() * 2);
-    const size_t rowSamples = static_cast<size_t>(kSamplesPerPixel) * width;
-    for (size_t row = 0; row + rowSamples <= samples.size(); row += rowSamples)
-        for (size_t i = rowSamples - 1; i >= kSamplesPerPixel; --i)
-            samples[row + i] = static_cast<uint16_t>(samples[row + i] - samples[row + i - kSamplesPerPixel]);
-    const size_t in = samples.size() * 2;
-    packed.resize(libdeflate_zlib_compress_bound(compressor, in));
-    return libdeflate_zlib_compress(compressor, samples.data(), in, packed.data(), packed.size());
-}
-
-bool DeflatePays(const PictureRows& picture, int32_t rowsPerStrip, std::vector<uint8_t>& rows)
-{
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDeflateLevel);
-    if (!compressor)
-        return true;
-    std::vector<uint16_t> samples;
-    std::vector<uint8_t> packed;
-    double in = 0;
-    double out = 0;
-    const int32_t strips = (picture.height + rowsPerStrip - 1) / rowsPerStrip;
-    for (int k = 0; k < kTrialStrips; ++k) {
-        const int32_t top = strips > 1 ? (strips - 1) * k / (kTrialStrips - 1) * rowsPerStrip : 0;
-        const int32_t n = std::min(rowsPerStrip, picture.height - top);
-        FillStrip(picture, top, n, rows.data());
-        const int64_t bytes = n * picture.RowBytes();
-        const size_t size = DeflatedSize(compressor, rows.data(), bytes, picture.width, samples, packed);
-        if (size == 0) {
-            libdeflate_free_compressor(compressor);
-            return true;
-        }
-        in += static_cast<double>(bytes);
-        out += static_cast<double>(size);
-    }
-    libdeflate_free_compressor(compressor);
-    return out < kWorthwhileRatio * in;
-}
-
 // Baseline TIFF requires a resolution. A pack records none, so the customary 72 dots
 // per inch of a picture meant for the screen, until a better value is known.
 bool SetResolution(TIFF* tif)
@@ -152,7 +83,7 @@ bool SetResolution(TIFF* tif)
            TIFFSetField(tif, TIFFTAG_YRESOLUTION, kDotsPerInch) && TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
 }
 
-bool SetFields(TIFF* tif, const PictureRows& picture, ColourTag tag, uint32_t rowsPerStrip, bool deflate)
+bool SetFields(TIFF* tif, const PictureRows& picture, ColourTag tag, const TiffStripPlan& strips)
 {
     const bool isFloat = picture.depth == SampleDepth::Float;
     const int bits = 8 * BytesPerSample(picture.depth);
@@ -164,11 +95,12 @@ bool SetFields(TIFF* tif, const PictureRows& picture, ColourTag tag, uint32_t ro
               TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
               TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
               TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-              TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip) && SetResolution(tif);
-    if (ok && deflate)
+              TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(strips.rowsPerStrip)) &&
+              SetResolution(tif);
+    if (ok && strips.deflate)
         ok = TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
-             TIFFSetField(tif, TIFFTAG_PREDICTOR, isFloat ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL) &&
-             TIFFSetField(tif, TIFFTAG_ZIPQUALITY, kDeflateLevel);
+             (strips.predictor == TiffPredictor::None ||
+              TIFFSetField(tif, TIFFTAG_PREDICTOR, static_cast<uint16_t>(strips.predictor)));
     else if (ok)
         ok = TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     const std::span<const uint8_t> profile = ProfileFor(tag);
@@ -227,15 +159,10 @@ bool SetMetadataFields(TIFF* tif, const ImageMetadata& metadata, uint64_t exifOf
     return ok;
 }
 
-} // namespace
-
-bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::vector<uint8_t>& rows,
-               std::string& problem, const ImageMetadata* metadata)
+bool WriteTiffFile(const TiffSource& source, ColourTag tag, int threads, OutputFile& out, std::vector<uint8_t>& rows,
+                   std::string& problem, const ImageMetadata* metadata)
 {
-    const int64_t rowBytes = picture.RowBytes();
-    const auto rowsPerStrip = static_cast<int32_t>(std::clamp<int64_t>(kStripBytes / rowBytes, 1, picture.height));
-    rows.resize(static_cast<size_t>(rowBytes * rowsPerStrip));
-
+    const PictureRows& picture = source.rows;
     Client client{&out, &problem};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) {
@@ -250,10 +177,7 @@ bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::
     if (!tif)
         return false;
 
-    bool deflate = true;
-    if (picture.depth == SampleDepth::Sixteen) {
-        deflate = DeflatePays(picture, rowsPerStrip, rows);
-    }
+    const TiffStripPlan strips = PlanTiffStrips(source, threads, rows);
     const ImageMetadata* present = PresentMetadata(metadata);
     uint64_t exifOffset = 0;
     if (present && !WriteExifDirectory(tif, *present, tag, exifOffset)) {
@@ -262,7 +186,7 @@ bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::
             problem = "the metadata cannot be made";
         return false;
     }
-    bool ok = SetFields(tif, picture, tag, static_cast<uint32_t>(rowsPerStrip), deflate);
+    bool ok = SetFields(tif, picture, tag, strips);
     if (!ok && problem.empty())
         problem = "the colour profile cannot be made";
     if (ok && present && !SetMetadataFields(tif, *present, exifOffset)) {
@@ -270,14 +194,34 @@ bool WriteTiff(const PictureRows& picture, ColourTag tag, OutputFile& out, std::
         if (problem.empty())
             problem = "the metadata cannot be made";
     }
-    for (int32_t top = 0, strip = 0; ok && top < picture.height; top += rowsPerStrip, ++strip) {
-        const int32_t n = std::min(rowsPerStrip, picture.height - top);
-        FillStrip(picture, top, n, rows.data());
-        ok = TIFFWriteEncodedStrip(tif, static_cast<uint32_t>(strip), rows.data(), n * rowBytes) >= 0;
-    }
+    // Strips coded and deflated here, on the threads; libtiff only files them.
+    const auto put = [tif](uint32_t strip, const uint8_t* data, size_t size) {
+        return TIFFWriteRawStrip(tif, strip, const_cast<uint8_t*>(data), static_cast<tmsize_t>(size)) >= 0;
+    };
+    ok = ok && WriteTiffStrips(source, strips, threads, rows, put, problem);
     ok = ok && TIFFFlush(tif) == 1;
     TIFFClose(tif);
     return ok && !out.Failed();
+}
+
+} // namespace
+
+bool WriteTiff(const PictureRows& picture, ColourTag tag, int threads, OutputFile& out, std::vector<uint8_t>& rows,
+               std::string& problem, const ImageMetadata* metadata)
+{
+    return WriteTiffFile({picture, {}}, tag, threads, out, rows, problem, metadata);
+}
+
+bool WriteTiff(const LevelPlanes& planes, ColourTag tag, int threads, OutputFile& out, std::vector<uint8_t>& rows,
+               std::string& problem, const ImageMetadata* metadata)
+{
+    TiffSource source;
+    source.rows = {planes.width, planes.height, SampleDepth::Eight, true, nullptr, 0};
+    source.make = [&planes](int32_t first, int32_t count, uint8_t* made, ptrdiff_t stride) {
+        return ConvertYccRows(planes.planes, planes.size, planes.orientation, planes.width, planes.height, first,
+                              count, made, stride);
+    };
+    return WriteTiffFile(source, tag, threads, out, rows, problem, metadata);
 }
 
 } // namespace mivo

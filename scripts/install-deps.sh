@@ -21,8 +21,8 @@ viewer=(
 tests=(
   clang
   libgtest-dev libgmock-dev libbenchmark-dev
-  # The tests read back what the writers wrote.
-  libpng-dev
+  # The tests read back what the writers wrote; tiffinfo reads our TIFF files too.
+  libpng-dev libtiff-tools
   # Disc images, the desktop files, the MIME database, a shelf of discs spread over GNU
   # parallel.
   xorriso desktop-file-utils shared-mime-info file parallel

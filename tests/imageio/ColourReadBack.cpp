@@ -19,40 +19,48 @@ namespace mivo::test {
 TaggedImage ReadTaggedTiff(const std::string& path)
 {
     TaggedImage image;
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "r"), TIFFClose);
+    const TiffFile file(path);
+    TIFF* const tif = file.get();
     if (!tif) {
         ADD_FAILURE() << path << ": cannot open";
         return image;
     }
     uint32_t w = 0, h = 0;
     uint16_t bits = 0, samples = 0, format = SAMPLEFORMAT_UINT, photometric = 0, planar = 0;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetField(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &format);
-    TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFGetField(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
     EXPECT_EQ(samples, 3);
     EXPECT_EQ(photometric, PHOTOMETRIC_RGB);
     EXPECT_EQ(planar, PLANARCONFIG_CONTIG);
-    ExpectTiffResolution(tif.get());
+    ExpectTiffResolution(tif);
     uint32_t iccSize = 0;
     void* icc = nullptr;
-    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
         image.icc.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccSize);
     char* description = nullptr;
-    if (TIFFGetField(tif.get(), TIFFTAG_IMAGEDESCRIPTION, &description) && description)
+    if (TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &description) && description)
         image.description = description;
+    uint16_t compression = 0, predictor = PREDICTOR_NONE;
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_NONE) // libtiff knows the tag only with a codec
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &image.rowsPerStrip);
+    image.compression = compression;
+    image.predictor = predictor;
     image.width = static_cast<int32_t>(w);
     image.height = static_cast<int32_t>(h);
     image.bits = bits;
     image.isFloat = format == SAMPLEFORMAT_IEEEFP;
     const size_t rowSamples = static_cast<size_t>(w) * 3;
-    std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tif.get())));
+    std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tif)));
     image.samples.reserve(rowSamples * h);
     for (uint32_t y = 0; y < h; ++y) {
-        if (TIFFReadScanline(tif.get(), row.data(), y) < 0) {
+        if (TIFFReadScanline(tif, row.data(), y) < 0) {
             ADD_FAILURE() << path << ": cannot read row " << y;
             return {};
         }
@@ -70,6 +78,7 @@ TaggedImage ReadTaggedTiff(const std::string& path)
             }
         }
     }
+    EXPECT_EQ(file.Complaints(), std::vector<std::string>{}) << path;
     return image;
 }
 

@@ -18,6 +18,10 @@ struct TaggedImage {
     std::vector<double> samples; // R, G, B, top row first, as stored (codes or floats)
     std::vector<uint8_t> icc;    // the embedded profile, if any
     std::string description;     // TIFF ImageDescription, PNG tEXt "Description"
+    // TIFF only: the tags as read, the predictor's default (none) where it is absent
+    int compression = 0;
+    int predictor = 0;
+    uint32_t rowsPerStrip = 0;
     // PNG only
     bool hasSrgb = false;
     int srgbIntent = -1;

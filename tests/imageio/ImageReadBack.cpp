@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
@@ -167,39 +168,68 @@ void ExpectTiffResolution(TIFF* tif)
     EXPECT_EQ(unit, RESUNIT_INCH);
 }
 
+namespace {
+
+int KeepTiffComplaint(TIFF* /*tif*/, void* user, const char* module, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    static_cast<std::vector<std::string>*>(user)->push_back(std::string(module ? module : "") + ": " + text);
+    return 1;
+}
+
+} // namespace
+
+TiffFile::TiffFile(const std::string& path)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, KeepTiffComplaint, &m_complaints);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, KeepTiffComplaint, &m_complaints);
+    m_tif = TIFFOpenExt(path.c_str(), "r", options);
+    TIFFOpenOptionsFree(options);
+}
+
+TiffFile::~TiffFile()
+{
+    if (m_tif)
+        TIFFClose(m_tif);
+}
+
 RgbImage ReadTiff(const std::string& path)
 {
     RgbImage image;
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "r"), TIFFClose);
+    const TiffFile file(path);
+    TIFF* const tif = file.get();
     if (!tif) {
         ADD_FAILURE() << path << ": cannot open";
         return image;
     }
     uint32_t w = 0, h = 0;
     uint16_t bits = 0, samples = 0, photometric = 0, planar = 0, orientation = 0, compression = 0;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetField(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFGetField(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
-    TIFFGetField(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
     EXPECT_EQ(bits, 8);
     EXPECT_EQ(samples, 3);
     EXPECT_EQ(photometric, PHOTOMETRIC_RGB);
     EXPECT_EQ(planar, PLANARCONFIG_CONTIG);
     EXPECT_EQ(orientation, ORIENTATION_TOPLEFT);
     EXPECT_NE(compression, COMPRESSION_JPEG) << "must be lossless";
-    ExpectTiffResolution(tif.get());
+    ExpectTiffResolution(tif);
     image.width = static_cast<int32_t>(w);
     image.height = static_cast<int32_t>(h);
     image.rgb.resize(static_cast<size_t>(w) * h * 3);
     for (uint32_t y = 0; y < h; ++y)
-        if (TIFFReadScanline(tif.get(), image.rgb.data() + static_cast<size_t>(y) * w * 3, y) < 0) {
+        if (TIFFReadScanline(tif, image.rgb.data() + static_cast<size_t>(y) * w * 3, y) < 0) {
             ADD_FAILURE() << path << ": cannot read row " << y;
             return {};
         }
+    EXPECT_EQ(file.Complaints(), std::vector<std::string>{}) << path;
     return image;
 }
 

@@ -32,6 +32,23 @@ RgbImage ReadJpeg(const std::string& path);
 // The resolution that baseline TIFF requires is there: 72 dpi across and down, in inches.
 void ExpectTiffResolution(tiff* tif);
 
+// A TIFF file opened by libtiff for reading, every warning and error libtiff gives about
+// it kept, so that a test can insist on none (the read-back functions do).
+class TiffFile {
+public:
+    explicit TiffFile(const std::string& path);
+    ~TiffFile();
+    TiffFile(const TiffFile&) = delete;
+    TiffFile& operator=(const TiffFile&) = delete;
+
+    tiff* get() const { return m_tif; }
+    const std::vector<std::string>& Complaints() const { return m_complaints; }
+
+private:
+    std::vector<std::string> m_complaints;
+    tiff* m_tif = nullptr;
+};
+
 // A PNG file as libpng reads it, with nothing converted: the samples as stored (16-bit
 // ones big-endian), top row first, and the colour and text chunks found. Any warning
 // libpng gives (a bad checksum, data after the image) is kept, so that tests can insist
