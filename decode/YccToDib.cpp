@@ -4,6 +4,7 @@
 #include "ColourTables.h"
 #include "DibImage.h"
 #include "PixelRow.h"
+#include "PlaneTranspose.h"
 #include "TargetClones.h"
 #include "YccPlanes.h"
 
@@ -12,10 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mivo {
 namespace {
@@ -48,84 +45,6 @@ void ReverseRow(const uint8_t* in, int32_t n, uint8_t* out)
 {
     for (int32_t x = 0; x < n; ++x)
         out[x] = in[n - 1 - x];
-}
-
-// Source rows in pairs: row i at base + (i / 2) x pairStride + (i % 2) x second. Luma
-// rows pair up inside a row group; a chroma plane's rows are one group apart.
-struct RowPairs {
-    const uint8_t* base;
-    ptrdiff_t pairStride;
-    ptrdiff_t second;
-    const uint8_t* Row(int32_t i) const { return base + (i >> 1) * pairStride + (i & 1) * second; }
-};
-
-// Sixteen rows of sixteen bytes, from column x0 of rows i0.., turned into sixteen rows of
-// out (outStride apart), from column i0: out[j][i] = row i, column j. Four rounds of
-// byte, word, double-word and quad-word interleaving.
-#if defined(__SSE2__)
-inline __attribute__((always_inline)) void Transpose16(RowPairs rows, int32_t i0, int32_t x0, uint8_t* out,
-                                                       ptrdiff_t outStride)
-{
-    __m128i a[16], b[16];
-    for (int i = 0; i < 16; ++i)
-        a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.Row(i0 + i) + x0));
-    for (int i = 0; i < 8; ++i) {
-        b[2 * i] = _mm_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
-        b[2 * i + 1] = _mm_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
-    }
-    for (int j = 0; j < 4; ++j) {
-        a[4 * j] = _mm_unpacklo_epi16(b[4 * j], b[4 * j + 2]);
-        a[4 * j + 1] = _mm_unpackhi_epi16(b[4 * j], b[4 * j + 2]);
-        a[4 * j + 2] = _mm_unpacklo_epi16(b[4 * j + 1], b[4 * j + 3]);
-        a[4 * j + 3] = _mm_unpackhi_epi16(b[4 * j + 1], b[4 * j + 3]);
-    }
-    for (int q = 0; q < 2; ++q) {
-        for (int m = 0; m < 4; ++m) {
-            b[8 * q + 2 * m] = _mm_unpacklo_epi32(a[8 * q + m], a[8 * q + 4 + m]);
-            b[8 * q + 2 * m + 1] = _mm_unpackhi_epi32(a[8 * q + m], a[8 * q + 4 + m]);
-        }
-    }
-    uint8_t* o = out + i0;
-    for (int p = 0; p < 8; ++p) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (2 * p) * outStride), _mm_unpacklo_epi64(b[p], b[8 + p]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (2 * p + 1) * outStride), _mm_unpackhi_epi64(b[p], b[8 + p]));
-    }
-}
-#else
-inline void Transpose16(RowPairs rows, int32_t i0, int32_t x0, uint8_t* out, ptrdiff_t outStride)
-{
-    for (int i = 0; i < 16; ++i)
-        for (int j = 0; j < 16; ++j)
-            out[j * outStride + i0 + i] = rows.Row(i0 + i)[x0 + j];
-}
-#endif
-
-// Columns [x0, x0 + n) of `count` source rows into n rows of `count` bytes, t[j][i] =
-// row(i)[x0 + j]; t's rows are tStride apart.
-void TransposeColumns(RowPairs rows, int32_t count, int32_t x0, int32_t n, uint8_t* t, ptrdiff_t tStride)
-{
-    int32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-#if defined(__SSE2__)
-        // The rows come from all over the planes, which no hardware prefetcher foresees:
-        // ask for the block of rows after next while this one is turned.
-        if (i + 48 <= count)
-            for (int k = 0; k < 16; ++k)
-                for (int32_t j = 0; j < n; j += 64)
-                    _mm_prefetch(reinterpret_cast<const char*>(rows.Row(i + 32 + k) + x0 + j), _MM_HINT_T0);
-#endif
-        int32_t j = 0;
-        for (; j + 16 <= n; j += 16)
-            Transpose16(rows, i, x0 + j, t + j * tStride, tStride);
-        for (; j < n; ++j)
-            for (int k = 0; k < 16; ++k)
-                t[j * tStride + i + k] = rows.Row(i + k)[x0 + j];
-    }
-    for (; i < count; ++i) {
-        const uint8_t* r = rows.Row(i) + x0;
-        for (int32_t j = 0; j < n; ++j)
-            t[j * tStride + i] = r[j];
-    }
 }
 
 // The doubled chroma of one stored column down the whole picture: u holds the column's
@@ -175,7 +94,6 @@ void ConvertTurnedColumns(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t
     constexpr int32_t kBand = 128; // stored columns per band
     const int32_t half = sw / 2;
     const int32_t groups = sh / 2;
-    const ptrdiff_t groupSize = YccGroupSize(sw);
     // Scratch rows a cache line longer than needed: at power-of-two strides the
     // transposes' stores all fall into a few cache sets and evict each other.
     const ptrdiff_t lumaStride = sh + 64;
@@ -189,21 +107,16 @@ void ConvertTurnedColumns(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t
     uint8_t* down[2] = {u[1] + groups, u[1] + groups + sh};
 
     const bool up = orientation == 3;
-    const ptrdiff_t lastGroup = (groups - 1) * groupSize;
-    const RowPairs lumaRows = up ? RowPairs{planes + lastGroup + sw, -groupSize, -static_cast<ptrdiff_t>(sw)}
-                                 : RowPairs{planes, groupSize, sw};
-    const ptrdiff_t chromaOffset[2] = {YccChroma1InGroup(sw), YccChroma2InGroup(sw)};
+    const RowPairs lumaRows = LumaPlaneRows(planes, sw, sh, up);
+    const RowPairs chromaRows[2] = {ChromaPlaneRows(planes, sw, sh, 1, up), ChromaPlaneRows(planes, sw, sh, 2, up)};
     for (int32_t x0 = xa; x0 < xb; x0 += kBand) {
         const int32_t band = std::min(kBand, xb - x0);
         const int32_t k0 = x0 / 2;
         // The band's chroma columns and the one after its last, for the odd columns' means.
         const int32_t columns = std::min((x0 + band - 1) / 2 + 2 - k0, half - k0);
         TransposeColumns(lumaRows, sh, x0, band, lumaT, lumaStride);
-        for (int c = 0; c < 2; ++c) {
-            const RowPairs chromaRows = up ? RowPairs{planes + lastGroup + chromaOffset[c], -2 * groupSize, -groupSize}
-                                           : RowPairs{planes + chromaOffset[c], 2 * groupSize, groupSize};
-            TransposeColumns(chromaRows, groups, k0, columns, chromaT[c], chromaStride);
-        }
+        for (int c = 0; c < 2; ++c)
+            TransposeColumns(chromaRows[c], groups, k0, columns, chromaT[c], chromaStride);
         for (int32_t j = 0; j < band; ++j) {
             const int32_t x = x0 + j;
             const int32_t k = x / 2 - k0;
