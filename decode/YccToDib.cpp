@@ -86,10 +86,11 @@ uint8_t* TurnedScratch(size_t size)
 // kilobytes, which stay in the cache); then every bitmap row is converted like an
 // upright one and written in one go. Code 3 runs its bitmap rows from the stored bottom
 // up, so it takes the stored rows in that order. Stored columns [xa, xb) go to the rows
-// rowOf(x) gives.
+// rowOf(x) gives; backward, from the last column to the first, so that the rows are
+// written from the lowest address up, which the processor's prefetchers follow best.
 template <typename RowOf>
 void ConvertTurnedColumns(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orientation, int32_t xa, int32_t xb,
-                          RowOf rowOf)
+                          bool backward, RowOf rowOf)
 {
     constexpr int32_t kBand = 128; // stored columns per band
     const int32_t half = sw / 2;
@@ -109,7 +110,9 @@ void ConvertTurnedColumns(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t
     const bool up = orientation == 3;
     const RowPairs lumaRows = LumaPlaneRows(planes, sw, sh, up);
     const RowPairs chromaRows[2] = {ChromaPlaneRows(planes, sw, sh, 1, up), ChromaPlaneRows(planes, sw, sh, 2, up)};
-    for (int32_t x0 = xa; x0 < xb; x0 += kBand) {
+    const int32_t bands = (xb - xa + kBand - 1) / kBand;
+    for (int32_t b = 0; b < bands; ++b) {
+        const int32_t x0 = xa + (backward ? bands - 1 - b : b) * kBand;
         const int32_t band = std::min(kBand, xb - x0);
         const int32_t k0 = x0 / 2;
         // The band's chroma columns and the one after its last, for the odd columns' means.
@@ -117,7 +120,8 @@ void ConvertTurnedColumns(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t
         TransposeColumns(lumaRows, sh, x0, band, lumaT, lumaStride);
         for (int c = 0; c < 2; ++c)
             TransposeColumns(chromaRows[c], groups, k0, columns, chromaT[c], chromaStride);
-        for (int32_t j = 0; j < band; ++j) {
+        for (int32_t i = 0; i < band; ++i) {
+            const int32_t j = backward ? band - 1 - i : i;
             const int32_t x = x0 + j;
             const int32_t k = x / 2 - k0;
             for (int c = 0; c < 2; ++c) {
@@ -203,10 +207,10 @@ bool ConvertYccRows(const uint8_t* planes, int32_t planesSize, uint8_t orientati
         // Displayed row d is bitmap row sw - 1 - d: stored column sw - 1 - d for code 1,
         // column d for code 3.
         if (orientation == 1)
-            ConvertTurnedColumns(planes, sw, sh, orientation, sw - first - count, sw - first,
+            ConvertTurnedColumns(planes, sw, sh, orientation, sw - first - count, sw - first, outStride > 0,
                                  [&](int32_t x) { return out + (sw - 1 - x - first) * outStride; });
         else
-            ConvertTurnedColumns(planes, sw, sh, orientation, first, first + count,
+            ConvertTurnedColumns(planes, sw, sh, orientation, first, first + count, outStride < 0,
                                  [&](int32_t x) { return out + (x - first) * outStride; });
         return true;
     }
