@@ -99,7 +99,7 @@ void ConvertTurnedColumns(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t
     // transposes' stores all fall into a few cache sets and evict each other.
     const ptrdiff_t lumaStride = sh + 64;
     const ptrdiff_t chromaStride = groups + 64;
-    const int32_t chromaColumns = kBand / 2 + 2;
+    const int32_t chromaColumns = kBand / 2 + 16;
     const size_t scratchSize = static_cast<size_t>(kBand * lumaStride + 2 * chromaColumns * chromaStride +
                                                    2 * groups + 2 * static_cast<ptrdiff_t>(sh));
     uint8_t* lumaT = TurnedScratch(scratchSize);
@@ -108,18 +108,16 @@ void ConvertTurnedColumns(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t
     uint8_t* down[2] = {u[1] + groups, u[1] + groups + sh};
 
     const bool up = orientation == 3;
-    const RowPairs lumaRows = LumaPlaneRows(planes, sw, sh, up);
-    const RowPairs chromaRows[2] = {ChromaPlaneRows(planes, sw, sh, 1, up), ChromaPlaneRows(planes, sw, sh, 2, up)};
     const int32_t bands = (xb - xa + kBand - 1) / kBand;
     for (int32_t b = 0; b < bands; ++b) {
         const int32_t x0 = xa + (backward ? bands - 1 - b : b) * kBand;
         const int32_t band = std::min(kBand, xb - x0);
         const int32_t k0 = x0 / 2;
-        // The band's chroma columns and the one after its last, for the odd columns' means.
-        const int32_t columns = std::min((x0 + band - 1) / 2 + 2 - k0, half - k0);
-        TransposeColumns(lumaRows, sh, x0, band, lumaT, lumaStride);
-        for (int c = 0; c < 2; ++c)
-            TransposeColumns(chromaRows[c], groups, k0, columns, chromaT[c], chromaStride);
+        // The band's chroma columns and the one after its last, for the odd columns' means;
+        // whole blocks of sixteen where the rows go on that far, which are quicker turned.
+        const int32_t needed = (x0 + band - 1) / 2 + 2 - k0;
+        const int32_t columns = std::min((needed + 15) / 16 * 16, half - k0);
+        TransposeBand(planes, sw, sh, up, {x0, band, k0, columns, lumaT, lumaStride, {chromaT[0], chromaT[1]}, chromaStride});
         for (int32_t i = 0; i < band; ++i) {
             const int32_t j = backward ? band - 1 - i : i;
             const int32_t x = x0 + j;

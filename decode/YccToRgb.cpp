@@ -642,7 +642,7 @@ void ConvertTurned(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orient
     // stores all fall into a few cache sets and evict each other.
     const ptrdiff_t lumaStride = sh + 64;
     const ptrdiff_t chromaStride = groups + 64;
-    const int32_t chromaColumns = kBand / 2 + 2;
+    const int32_t chromaColumns = kBand / 2 + 16;
     std::vector<uint8_t> turned(static_cast<size_t>(kBand * lumaStride + 2 * chromaColumns * chromaStride));
     uint8_t* lumaT = turned.data();
     uint8_t* chromaT[2] = {lumaT + kBand * lumaStride, lumaT + kBand * lumaStride + chromaColumns * chromaStride};
@@ -654,16 +654,14 @@ void ConvertTurned(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orient
     const uint16_t* zero = q[1] + n;
 
     const bool up = orientation == 3;
-    const RowPairs lumaRows = LumaPlaneRows(planes, sw, sh, up);
-    const RowPairs chromaRows[2] = {ChromaPlaneRows(planes, sw, sh, 1, up), ChromaPlaneRows(planes, sw, sh, 2, up)};
     for (int32_t x0 = 0; x0 < sw; x0 += kBand) {
         const int32_t band = std::min(kBand, sw - x0);
         const int32_t k0 = x0 / 2;
-        // The band's chroma columns and the one after its last, for the odd columns' sums.
-        const int32_t columns = std::min((x0 + band - 1) / 2 + 2 - k0, half - k0);
-        TransposeColumns(lumaRows, sh, x0, band, lumaT, lumaStride);
-        for (int c = 0; c < 2; ++c)
-            TransposeColumns(chromaRows[c], groups, k0, columns, chromaT[c], chromaStride);
+        // The band's chroma columns and the one after its last, for the odd columns' sums;
+        // whole blocks of sixteen where the rows go on that far, which are quicker turned.
+        const int32_t needed = (x0 + band - 1) / 2 + 2 - k0;
+        const int32_t columns = std::min((needed + 15) / 16 * 16, half - k0);
+        TransposeBand(planes, sw, sh, up, {x0, band, k0, columns, lumaT, lumaStride, {chromaT[0], chromaT[1]}, chromaStride});
         for (int32_t j = 0; j < band; ++j) {
             const int32_t x = x0 + j;
             for (int c = 0; c < 2; ++c) {
