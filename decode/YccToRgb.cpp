@@ -585,39 +585,31 @@ private:
     alignas(64) unsigned char m_scratch[kChunk * 3 * sizeof(float)];
 };
 
-// The half codes of one stored column, a value per group, as HalfCodes gives them at
-// that column: col + next, where next is col itself for even columns and the last;
-// truncated, the sum rounded down to even. Written from h[1] on where up, so that each
-// function below finds the neighbour it repeats at the end in h[0] or h[groups].
+// The quarter codes of a turned picture row, from its stored column's chroma once a
+// group (col) and, for odd columns but the last, the next column's (next; else col
+// again). As the upright rows have them: each group's half code h = col + next
+// (truncated: rounded down to even), its even row 2 h, its odd row h + the h of the group
+// below (the last group's own h again for the bottom row; truncated: rounded down to a
+// multiple of four). Down, the row runs from the stored top; up, from the stored
+// bottom, and col[0] is the bottom group. Both rows hold a copy of their first and last
+// values just before and after them, the neighbours repeated at the ends.
 MIVO_FLOAT_CLONES
-void ColumnHalfCodes(const uint8_t* __restrict col, const uint8_t* __restrict next, int32_t groups, bool truncated,
-                     bool up, uint16_t* __restrict h)
+void ColumnQuarterCodes(const uint8_t* __restrict col, const uint8_t* __restrict next, int32_t groups, bool truncated,
+                        bool up, uint16_t* __restrict q)
 {
-    const uint32_t mask = truncated ? ~1u : ~0u;
-    uint16_t* at = h + (up ? 1 : 0);
-    for (int32_t g = 0; g < groups; ++g)
-        at[g] = static_cast<uint16_t>((static_cast<uint32_t>(col[g]) + next[g]) & mask);
-    if (up)
-        h[0] = h[1];
-    else
-        h[groups] = h[groups - 1];
-}
-
-// The quarter codes of a turned picture row from its column's half codes, as the
-// upright rows have them: a group's even row twice its value, the odd row its sum with
-// the group below (the last group's own value twice for the bottom row); truncated, the
-// sum rounded down to a multiple of four. Down: the row runs from the stored top (h[0]
-// the top group); up, from the stored bottom (h[1] the bottom group, h[0] its copy).
-MIVO_FLOAT_CLONES
-void QuarterCodes(const uint16_t* __restrict h, int32_t groups, bool truncated, bool up, uint16_t* __restrict q)
-{
-    const uint32_t mask = truncated ? ~3u : ~0u;
+    const uint32_t halfMask = truncated ? ~1u : ~0u;
+    const uint32_t quarterMask = truncated ? ~3u : ~0u;
+    // Up, group g's pair is (sum with the value before, twice its own): from one back.
+    const uint8_t* a = col - (up ? 1 : 0);
+    const uint8_t* b = next - (up ? 1 : 0);
     // Each pair is built as one 32-bit word, so that the loop vectorises without a
     // strided store.
     for (int32_t g = 0; g < groups; ++g) {
-        const uint32_t sum = (static_cast<uint32_t>(h[g]) + h[g + 1]) & mask;
-        const uint32_t first = up ? sum : 2u * h[g];
-        const uint32_t second = up ? 2u * h[g + 1] : sum;
+        const uint32_t h0 = (static_cast<uint32_t>(a[g]) + b[g]) & halfMask;
+        const uint32_t h1 = (static_cast<uint32_t>(a[g + 1]) + b[g + 1]) & halfMask;
+        const uint32_t sum = (h0 + h1) & quarterMask;
+        const uint32_t first = up ? sum : 2u * h0;
+        const uint32_t second = up ? 2u * h1 : sum;
         uint32_t pair;
         if constexpr (std::endian::native == std::endian::little)
             pair = first | (second << 16);
@@ -642,15 +634,16 @@ void ConvertTurned(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orient
     // stores all fall into a few cache sets and evict each other.
     const ptrdiff_t lumaStride = sh + 64;
     const ptrdiff_t chromaStride = groups + 64;
+    // Each chroma row has a byte before and after its values, for the neighbours that
+    // ColumnQuarterCodes repeats at the ends.
     const int32_t chromaColumns = kBand / 2 + 16;
     std::vector<uint8_t> turned(static_cast<size_t>(kBand * lumaStride + 2 * chromaColumns * chromaStride));
     uint8_t* lumaT = turned.data();
-    uint8_t* chromaT[2] = {lumaT + kBand * lumaStride, lumaT + kBand * lumaStride + chromaColumns * chromaStride};
-    // The column's half codes, then the quarter codes of both components and a zero row.
+    uint8_t* chromaT[2] = {lumaT + kBand * lumaStride + 1, lumaT + kBand * lumaStride + chromaColumns * chromaStride + 1};
+    // The quarter codes of both components and a zero row.
     const auto n = static_cast<size_t>(sh);
-    std::vector<uint16_t> codes(static_cast<size_t>(groups) + 1 + 3 * n);
-    uint16_t* h = codes.data();
-    uint16_t* q[2] = {h + groups + 1, h + groups + 1 + n};
+    std::vector<uint16_t> codes(3 * n);
+    uint16_t* q[2] = {codes.data(), codes.data() + n};
     const uint16_t* zero = q[1] + n;
 
     const bool up = orientation == 3;
@@ -662,13 +655,19 @@ void ConvertTurned(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orient
         const int32_t needed = (x0 + band - 1) / 2 + 2 - k0;
         const int32_t columns = std::min((needed + 15) / 16 * 16, half - k0);
         TransposeBand(planes, sw, sh, up, {x0, band, k0, columns, lumaT, lumaStride, {chromaT[0], chromaT[1]}, chromaStride});
+        for (int c = 0; c < 2; ++c) {
+            for (int32_t k = 0; k < columns; ++k) {
+                uint8_t* row = chromaT[c] + k * chromaStride;
+                row[-1] = row[0];
+                row[groups] = row[groups - 1];
+            }
+        }
         for (int32_t j = 0; j < band; ++j) {
             const int32_t x = x0 + j;
             for (int c = 0; c < 2; ++c) {
                 const uint8_t* col = chromaT[c] + (x / 2 - k0) * chromaStride;
                 const uint8_t* next = x % 2 == 1 && x / 2 + 1 < half ? col + chromaStride : col;
-                ColumnHalfCodes(col, next, groups, truncated, up, h);
-                QuarterCodes(h, groups, truncated, up, q[c]);
+                ColumnQuarterCodes(col, next, groups, truncated, up, q[c]);
             }
             converter.PictureRow(lumaT + j * lumaStride, {q[0], zero, q[1], zero}, up ? x : sw - 1 - x);
         }
