@@ -1,4 +1,4 @@
-// Decoding stages on a photo-like 16Base pack held in memory.
+// Decoding stages on a photo-like 16Base pack held in memory; the conversions upright and turned.
 #include "DecodeDriver.h"
 #include "DibImage.h"
 #include "HuffmanResiduals.h"
@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,26 @@ void ConvertAt(benchmark::State& st, int level)
 
 void BM_ConvertYccToDib_Base(benchmark::State& st) { ConvertAt(st, 3); }
 void BM_ConvertYccToDib_16Base(benchmark::State& st) { ConvertAt(st, 5); }
+
+// The displayed rows of 16Base in bands of 32 into one small buffer, as the PNG writer
+// makes them from the planes. Argument: the orientation code.
+void BM_ConvertYccRows_16Base(benchmark::State& st)
+{
+    constexpr int32_t kBand = 32;
+    const auto& planes = Pack().expected[5].bytes;
+    const auto orientation = static_cast<uint8_t>(st.range(0));
+    const auto [width, height] = LevelDisplayedSize(5, orientation);
+    const ptrdiff_t rowBytes = 3 * static_cast<ptrdiff_t>(width);
+    std::vector<uint8_t> rows(static_cast<size_t>(rowBytes * kBand));
+    for (auto _ : st) {
+        for (int32_t first = 0; first < height; first += kBand) {
+            if (!ConvertYccRows(planes.data(), static_cast<int32_t>(planes.size()), orientation, width, height, first,
+                                std::min(kBand, height - first), rows.data(), rowBytes))
+                std::abort();
+            benchmark::DoNotOptimize(rows.data());
+        }
+    }
+}
 
 void BM_InterpolatePlanes_16Base(benchmark::State& st)
 {
@@ -111,8 +132,9 @@ void BM_Build16BaseFromLoadedPack(benchmark::State& st)
     }
 }
 
-BENCHMARK(BM_ConvertYccToDib_Base)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertYccToDib_Base)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertYccToDib_16Base)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertYccRows_16Base)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterpolatePlanes_16Base)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddHuffmanResiduals_16Base)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build16BaseFromLoadedPack)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "ColourTables.h"
 #include "DibImage.h"
 #include "PixelRow.h"
+#include "PlaneTranspose.h"
 #include "TargetClones.h"
 #include "YccPlanes.h"
 
@@ -13,10 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mivo {
 namespace {
@@ -49,84 +46,6 @@ void ReverseRow(const uint8_t* in, int32_t n, uint8_t* out)
 {
     for (int32_t x = 0; x < n; ++x)
         out[x] = in[n - 1 - x];
-}
-
-// Source rows in pairs: row i at base + (i / 2) x pairStride + (i % 2) x second. Luma
-// rows pair up inside a row group; a chroma plane's rows are one group apart.
-struct RowPairs {
-    const uint8_t* base;
-    ptrdiff_t pairStride;
-    ptrdiff_t second;
-    const uint8_t* Row(int32_t i) const { return base + (i >> 1) * pairStride + (i & 1) * second; }
-};
-
-// Sixteen rows of sixteen bytes, from column x0 of rows i0.., turned into sixteen rows of
-// out (outStride apart), from column i0: out[j][i] = row i, column j. Four rounds of
-// byte, word, double-word and quad-word interleaving.
-#if defined(__SSE2__)
-inline __attribute__((always_inline)) void Transpose16(RowPairs rows, int32_t i0, int32_t x0, uint8_t* out,
-                                                       ptrdiff_t outStride)
-{
-    __m128i a[16], b[16];
-    for (int i = 0; i < 16; ++i)
-        a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.Row(i0 + i) + x0));
-    for (int i = 0; i < 8; ++i) {
-        b[2 * i] = _mm_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
-        b[2 * i + 1] = _mm_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
-    }
-    for (int j = 0; j < 4; ++j) {
-        a[4 * j] = _mm_unpacklo_epi16(b[4 * j], b[4 * j + 2]);
-        a[4 * j + 1] = _mm_unpackhi_epi16(b[4 * j], b[4 * j + 2]);
-        a[4 * j + 2] = _mm_unpacklo_epi16(b[4 * j + 1], b[4 * j + 3]);
-        a[4 * j + 3] = _mm_unpackhi_epi16(b[4 * j + 1], b[4 * j + 3]);
-    }
-    for (int q = 0; q < 2; ++q) {
-        for (int m = 0; m < 4; ++m) {
-            b[8 * q + 2 * m] = _mm_unpacklo_epi32(a[8 * q + m], a[8 * q + 4 + m]);
-            b[8 * q + 2 * m + 1] = _mm_unpackhi_epi32(a[8 * q + m], a[8 * q + 4 + m]);
-        }
-    }
-    uint8_t* o = out + i0;
-    for (int p = 0; p < 8; ++p) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (2 * p) * outStride), _mm_unpacklo_epi64(b[p], b[8 + p]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (2 * p + 1) * outStride), _mm_unpackhi_epi64(b[p], b[8 + p]));
-    }
-}
-#else
-inline void Transpose16(RowPairs rows, int32_t i0, int32_t x0, uint8_t* out, ptrdiff_t outStride)
-{
-    for (int i = 0; i < 16; ++i)
-        for (int j = 0; j < 16; ++j)
-            out[j * outStride + i0 + i] = rows.Row(i0 + i)[x0 + j];
-}
-#endif
-
-// Columns [x0, x0 + n) of `count` source rows into n rows of `count` bytes, t[j][i] =
-// row(i)[x0 + j]; t's rows are tStride apart.
-void TransposeColumns(RowPairs rows, int32_t count, int32_t x0, int32_t n, uint8_t* t, ptrdiff_t tStride)
-{
-    int32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-#if defined(__SSE2__)
-        // The rows come from all over the planes, which no hardware prefetcher foresees:
-        // ask for the block of rows after next while this one is turned.
-        if (i + 48 <= count)
-            for (int k = 0; k < 16; ++k)
-                for (int32_t j = 0; j < n; j += 64)
-                    _mm_prefetch(reinterpret_cast<const char*>(rows.Row(i + 32 + k) + x0 + j), _MM_HINT_T0);
-#endif
-        int32_t j = 0;
-        for (; j + 16 <= n; j += 16)
-            Transpose16(rows, i, x0 + j, t + j * tStride, tStride);
-        for (; j < n; ++j)
-            for (int k = 0; k < 16; ++k)
-                t[j * tStride + i + k] = rows.Row(i + k)[x0 + j];
-    }
-    for (; i < count; ++i) {
-        const uint8_t* r = rows.Row(i) + x0;
-        for (int32_t j = 0; j < n; ++j)
-            t[j * tStride + i] = r[j];
-    }
 }
 
 // The doubled chroma of one stored column down the whole picture: u holds the column's
@@ -168,21 +87,21 @@ uint8_t* TurnedScratch(size_t size)
 // kilobytes, which stay in the cache); then every bitmap row is converted like an
 // upright one and written in one go. Code 3 runs its bitmap rows from the stored bottom
 // up, so it takes the stored rows in that order. Stored columns [xa, xb) go to the rows
-// rowOf(x) gives.
+// rowOf(x) gives; backward, from the last column to the first, so that the rows are
+// written from the lowest address up, which the processor's prefetchers follow best.
 template <typename RowOf>
 void ConvertTurnedColumns(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orientation, int32_t xa, int32_t xb,
-                          RowOf rowOf)
+                          bool backward, RowOf rowOf)
 {
     constexpr int32_t kBand = 128; // stored columns per band
     assert(0 <= xa && xa <= xb && xb <= sw);
     const int32_t half = sw / 2;
     const int32_t groups = sh / 2;
-    const ptrdiff_t groupSize = YccGroupSize(sw);
     // Scratch rows a cache line longer than needed: at power-of-two strides the
     // transposes' stores all fall into a few cache sets and evict each other.
     const ptrdiff_t lumaStride = sh + 64;
     const ptrdiff_t chromaStride = groups + 64;
-    const int32_t chromaColumns = kBand / 2 + 2;
+    const int32_t chromaColumns = kBand / 2 + 16;
     const size_t scratchSize = static_cast<size_t>(kBand * lumaStride + 2 * chromaColumns * chromaStride +
                                                    2 * groups + 2 * static_cast<ptrdiff_t>(sh));
     uint8_t* lumaT = TurnedScratch(scratchSize);
@@ -191,23 +110,19 @@ void ConvertTurnedColumns(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t
     uint8_t* down[2] = {u[1] + groups, u[1] + groups + sh};
 
     const bool up = orientation == 3;
-    const ptrdiff_t lastGroup = (groups - 1) * groupSize;
-    const RowPairs lumaRows = up ? RowPairs{planes + lastGroup + sw, -groupSize, -static_cast<ptrdiff_t>(sw)}
-                                 : RowPairs{planes, groupSize, sw};
-    const ptrdiff_t chromaOffset[2] = {YccChroma1InGroup(sw), YccChroma2InGroup(sw)};
-    for (int32_t x0 = xa; x0 < xb; x0 += kBand) {
+    const int32_t bands = (xb - xa + kBand - 1) / kBand;
+    for (int32_t b = 0; b < bands; ++b) {
+        const int32_t x0 = xa + (backward ? bands - 1 - b : b) * kBand;
         const int32_t band = std::min(kBand, xb - x0);
         const int32_t k0 = x0 / 2;
-        // The band's chroma columns and the one after its last, for the odd columns' means.
-        const int32_t columns = std::min((x0 + band - 1) / 2 + 2 - k0, half - k0);
+        // The band's chroma columns and the one after its last, for the odd columns' means;
+        // whole blocks of sixteen where the rows go on that far, which are quicker turned.
+        const int32_t needed = (x0 + band - 1) / 2 + 2 - k0;
+        const int32_t columns = std::min((needed + 15) / 16 * 16, half - k0);
         assert(columns > 0 && columns <= chromaColumns);
-        TransposeColumns(lumaRows, sh, x0, band, lumaT, lumaStride);
-        for (int c = 0; c < 2; ++c) {
-            const RowPairs chromaRows = up ? RowPairs{planes + lastGroup + chromaOffset[c], -2 * groupSize, -groupSize}
-                                           : RowPairs{planes + chromaOffset[c], 2 * groupSize, groupSize};
-            TransposeColumns(chromaRows, groups, k0, columns, chromaT[c], chromaStride);
-        }
-        for (int32_t j = 0; j < band; ++j) {
+        TransposeBand(planes, sw, sh, up, {x0, band, k0, columns, lumaT, lumaStride, {chromaT[0], chromaT[1]}, chromaStride});
+        for (int32_t i = 0; i < band; ++i) {
+            const int32_t j = backward ? band - 1 - i : i;
             const int32_t x = x0 + j;
             const int32_t k = x / 2 - k0;
             for (int c = 0; c < 2; ++c) {
@@ -293,10 +208,10 @@ bool ConvertYccRows(const uint8_t* planes, int32_t planesSize, uint8_t orientati
         // Displayed row d is bitmap row sw - 1 - d: stored column sw - 1 - d for code 1,
         // column d for code 3.
         if (orientation == 1)
-            ConvertTurnedColumns(planes, sw, sh, orientation, sw - first - count, sw - first,
+            ConvertTurnedColumns(planes, sw, sh, orientation, sw - first - count, sw - first, outStride > 0,
                                  [&](int32_t x) { return out + (sw - 1 - x - first) * outStride; });
         else
-            ConvertTurnedColumns(planes, sw, sh, orientation, first, first + count,
+            ConvertTurnedColumns(planes, sw, sh, orientation, first, first + count, outStride < 0,
                                  [&](int32_t x) { return out + (x - first) * outStride; });
         return true;
     }

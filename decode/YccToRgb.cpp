@@ -5,6 +5,7 @@
 // to the picture with streaming stores.
 #include "YccToRgb.h"
 
+#include "PlaneTranspose.h"
 #include "TargetClones.h"
 #include "TransferFit.h"
 #include "YccPlanes.h"
@@ -259,7 +260,7 @@ void Rolloff8Chunk(const uint8_t* __restrict luma, const uint16_t* __restrict a1
     Interleave(s.v, n, out, [](float r) { return static_cast<uint8_t>(static_cast<int32_t>(r)); });
 }
 
-// Copies n interleaved pixels to positions step samples apart (turned pictures).
+// Copies n interleaved pixels to positions step samples apart (code 2: step -3).
 template <typename T>
 void Scatter(const T* rgb, int32_t n, T* dst, ptrdiff_t step)
 {
@@ -361,12 +362,34 @@ public:
     {
     }
 
-    // One stored row y of luma with its chroma in quarter codes, a + b per component.
+    // One stored row y of luma with its chroma in quarter codes, a + b per component, of
+    // an upright or flipped picture.
     void Row(const uint8_t* luma, const ChromaRows& c, int32_t y)
     {
-        for (int32_t x0 = 0; x0 < m_sw; x0 += kChunk) {
-            const int32_t n = std::min(kChunk, m_sw - x0);
-            const Place place = Target(x0, y);
+        Run(luma, c, m_sw, [this, y](int32_t x0) { return Target(x0, y); });
+    }
+
+    // Row d of a turned picture, from its stored column turned into a row of luma and
+    // chroma as Row takes them: straight into the picture, as an upright row goes.
+    void PictureRow(const uint8_t* luma, const ChromaRows& c, int32_t d)
+    {
+        const ptrdiff_t row = 3 * static_cast<ptrdiff_t>(d) * m_width;
+        Run(luma, c, m_width, [row](int32_t x0) { return Place{row + 3 * static_cast<ptrdiff_t>(x0), 3}; });
+    }
+
+private:
+    struct Place {
+        ptrdiff_t index; // sample index of the run's pixel x0
+        ptrdiff_t step;  // samples from one pixel of the run to the next
+    };
+
+    // count pixels of luma and chroma, in chunks, to the places placeOf(x0) gives.
+    template <typename PlaceOf>
+    void Run(const uint8_t* luma, const ChromaRows& c, int32_t count, PlaceOf placeOf)
+    {
+        for (int32_t x0 = 0; x0 < count; x0 += kChunk) {
+            const int32_t n = std::min(kChunk, count - x0);
+            const Place place = placeOf(x0);
             switch (m_conv.encoding) {
             case RgbEncoding::LinearFloat:
                 Chunk<float>(place, n, [&](float* out) {
@@ -390,26 +413,18 @@ public:
         }
     }
 
-private:
-    struct Place {
-        ptrdiff_t index; // sample index of stored pixel (x0, y)
-        ptrdiff_t step;  // samples from one stored column to the next
-    };
-
-    // Display row d (top first) and column c of stored pixel (x, y).
+    // Where stored pixel (x, y) goes, and its row's next pixel: code 0 as stored, code 2
+    // turned round (display row sh - 1 - y, from the right).
     Place Target(int32_t x, int32_t y) const
     {
         const ptrdiff_t w = m_width;
         auto at = [w](ptrdiff_t d, ptrdiff_t c) { return 3 * (d * w + c); };
-        switch (m_orientation) {
-        case 0: return {at(y, x), 3};
-        case 1: return {at(m_sw - 1 - x, y), -3 * w};
-        case 2: return {at(m_sh - 1 - y, m_sw - 1 - x), -3};
-        default: return {at(x, m_sh - 1 - y), 3 * w};
-        }
+        if (m_orientation == 2)
+            return {at(m_sh - 1 - y, m_sw - 1 - x), -3};
+        return {at(y, x), 3};
     }
 
-    // Straight into the picture when its rows run as stored, else through the scratch.
+    // Straight into the picture when its rows run forward, else through the scratch.
     template <typename T, typename Fill>
     void Chunk(Place place, int32_t n, Fill fill)
     {
@@ -435,6 +450,95 @@ private:
     Planar m_planar;
     alignas(64) unsigned char m_scratch[kChunk * 3 * sizeof(float)];
 };
+
+// The quarter codes of a turned picture row, from its stored column's chroma once a
+// group (col) and, for odd columns but the last, the next column's (next; else col
+// again). As the upright rows have them: each group's half code h = col + next
+// (truncated: rounded down to even), its even row 2 h, its odd row h + the h of the group
+// below (the last group's own h again for the bottom row; truncated: rounded down to a
+// multiple of four). Down, the row runs from the stored top; up, from the stored
+// bottom, and col[0] is the bottom group. Both rows hold a copy of their first and last
+// values just before and after them, the neighbours repeated at the ends.
+MIVO_WIDE_VECTOR_CLONES
+void ColumnQuarterCodes(const uint8_t* __restrict col, const uint8_t* __restrict next, int32_t groups, bool truncated,
+                        bool up, uint16_t* __restrict q)
+{
+    const uint32_t halfMask = truncated ? ~1u : ~0u;
+    const uint32_t quarterMask = truncated ? ~3u : ~0u;
+    // Up, group g's pair is (sum with the value before, twice its own): from one back.
+    const uint8_t* a = col - (up ? 1 : 0);
+    const uint8_t* b = next - (up ? 1 : 0);
+    // Each pair is built as one 32-bit word, so that the loop vectorises without a
+    // strided store.
+    for (int32_t g = 0; g < groups; ++g) {
+        const uint32_t h0 = (static_cast<uint32_t>(a[g]) + b[g]) & halfMask;
+        const uint32_t h1 = (static_cast<uint32_t>(a[g + 1]) + b[g + 1]) & halfMask;
+        const uint32_t sum = (h0 + h1) & quarterMask;
+        const uint32_t first = up ? sum : 2u * h0;
+        const uint32_t second = up ? 2u * h1 : sum;
+        uint32_t pair;
+        if constexpr (std::endian::native == std::endian::little)
+            pair = first | (second << 16);
+        else
+            pair = second | (first << 16);
+        std::memcpy(q + 2 * g, &pair, sizeof pair);
+    }
+}
+
+// Turned pictures (codes 1 and 3): each picture row is a stored column. A band of
+// stored columns is turned into rows first (luma and both chroma planes, a few hundred
+// kilobytes, which stay in the cache); then each picture row is converted from them like
+// an upright row and goes to the picture in order. Code 3 runs its rows from the stored
+// bottom up, so it takes the stored rows in that order.
+void ConvertTurned(const uint8_t* planes, int32_t sw, int32_t sh, uint8_t orientation, bool truncated,
+                   Converter& converter)
+{
+    constexpr int32_t kBand = 128; // stored columns per band
+    const int32_t half = sw / 2;
+    const int32_t groups = sh / 2;
+    // Rows a cache line longer than needed: at power-of-two strides the transposes'
+    // stores all fall into a few cache sets and evict each other.
+    const ptrdiff_t lumaStride = sh + 64;
+    const ptrdiff_t chromaStride = groups + 64;
+    // Each chroma row has a byte before and after its values, for the neighbours that
+    // ColumnQuarterCodes repeats at the ends.
+    const int32_t chromaColumns = kBand / 2 + 16;
+    std::vector<uint8_t> turned(static_cast<size_t>(kBand * lumaStride + 2 * chromaColumns * chromaStride));
+    uint8_t* lumaT = turned.data();
+    uint8_t* chromaT[2] = {lumaT + kBand * lumaStride + 1, lumaT + kBand * lumaStride + chromaColumns * chromaStride + 1};
+    // The quarter codes of both components and a zero row.
+    const auto n = static_cast<size_t>(sh);
+    std::vector<uint16_t> codes(3 * n);
+    uint16_t* q[2] = {codes.data(), codes.data() + n};
+    const uint16_t* zero = q[1] + n;
+
+    const bool up = orientation == 3;
+    for (int32_t x0 = 0; x0 < sw; x0 += kBand) {
+        const int32_t band = std::min(kBand, sw - x0);
+        const int32_t k0 = x0 / 2;
+        // The band's chroma columns and the one after its last, for the odd columns' sums;
+        // whole blocks of sixteen where the rows go on that far, which are quicker turned.
+        const int32_t needed = (x0 + band - 1) / 2 + 2 - k0;
+        const int32_t columns = std::min((needed + 15) / 16 * 16, half - k0);
+        TransposeBand(planes, sw, sh, up, {x0, band, k0, columns, lumaT, lumaStride, {chromaT[0], chromaT[1]}, chromaStride});
+        for (int c = 0; c < 2; ++c) {
+            for (int32_t k = 0; k < columns; ++k) {
+                uint8_t* row = chromaT[c] + k * chromaStride;
+                row[-1] = row[0];
+                row[groups] = row[groups - 1];
+            }
+        }
+        for (int32_t j = 0; j < band; ++j) {
+            const int32_t x = x0 + j;
+            for (int c = 0; c < 2; ++c) {
+                const uint8_t* col = chromaT[c] + (x / 2 - k0) * chromaStride;
+                const uint8_t* next = x % 2 == 1 && x / 2 + 1 < half ? col + chromaStride : col;
+                ColumnQuarterCodes(col, next, groups, truncated, up, q[c]);
+            }
+            converter.PictureRow(lumaT + j * lumaStride, {q[0], zero, q[1], zero}, up ? x : sw - 1 - x);
+        }
+    }
+}
 
 } // namespace
 
@@ -462,6 +566,12 @@ bool ConvertYccToRgb(const uint8_t* planes, int64_t planesSize, uint8_t orientat
         return false;
 
     const bool truncated = conversion.truncatedChroma;
+    if (turned) {
+        Converter converter(conversion, orientation, width, sw, sh, out);
+        ConvertTurned(planes, sw, sh, orientation, truncated, converter);
+        StreamDone();
+        return true;
+    }
     const int32_t half = sw / 2;
     const int32_t groups = sh / 2;
     const auto n = static_cast<size_t>(sw);

@@ -39,6 +39,17 @@ inline testpack::Planes SolidPlanes(int32_t width, int32_t height, uint8_t y, ui
     return p;
 }
 
+// Planes of random samples; seed runs on from call to call.
+inline testpack::Planes RandomPlanes(int32_t width, int32_t height, uint32_t& seed)
+{
+    testpack::Planes p = SolidPlanes(width, height, 0, 0, 0);
+    for (uint8_t& b : p.bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    return p;
+}
+
 // Hands out in-memory files of `bytes`, or none while `fail` is set.
 struct CountingOpener {
     std::span<const uint8_t> bytes;

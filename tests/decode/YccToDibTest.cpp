@@ -412,17 +412,6 @@ TEST(ConvertWidest, WidestStoredPictureConverts)
 
 // --- Whole bitmaps ---------------------------------------------------------------------
 
-// Planes of random samples; seed runs on from call to call.
-Planes RandomPlanes(int32_t sw, int32_t sh, uint32_t& seed)
-{
-    Planes p = test::SolidPlanes(sw, sh, 0, 0, 0);
-    for (uint8_t& b : p.bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>(seed >> 24);
-    }
-    return p;
-}
-
 // Random samples on sizes that leave partial blocks and padded rows, in every orientation.
 TEST(ConvertRandomPicture, MatchesReferenceConversion)
 {
@@ -432,7 +421,7 @@ TEST(ConvertRandomPicture, MatchesReferenceConversion)
     const Size sizes[] = {{2, 2}, {10, 70}, {6, 130}, {194, 2}, {4, 66}, {18, 128}};
     uint32_t seed = 0x9E3779B9u;
     for (const Size& size : sizes) {
-        const Planes p = RandomPlanes(size.sw, size.sh, seed);
+        const Planes p = test::RandomPlanes(size.sw, size.sh, seed);
         for (uint8_t code = 0; code < 4; ++code) {
             const Dib d = Convert(p, code);
             EXPECT_TRUE(d.bytes == ReferenceDib(p, code, kUnwritten))
@@ -450,7 +439,7 @@ TEST(ConvertRows, BandsMatchTheBitmap)
     };
     uint32_t seed = 0x2545F491u;
     for (const Size size : {Size{10, 70}, Size{300, 258}}) {
-        const Planes p = RandomPlanes(size.sw, size.sh, seed);
+        const Planes p = test::RandomPlanes(size.sw, size.sh, seed);
         for (uint8_t code = 0; code < 4; ++code) {
             const Dib d = Convert(p, code);
             const ptrdiff_t rowBytes = 3 * static_cast<ptrdiff_t>(d.width);

@@ -1,6 +1,7 @@
 // The float conversion against the PhotoYCC equations: the transfer's accuracy, neutral
 // ramps and landmark codes, round trips through the forward encoder, the roll-off, the
-// untruncated chroma, orientation against the bitmap path, refusals, luma statistics.
+// untruncated chroma, orientation against the bitmap path and against the upright picture,
+// refusals, luma statistics.
 #include "DecodeTestSupport.h"
 #include "DibImage.h"
 #include "LumaStatistics.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace mivo {
@@ -279,6 +281,60 @@ TEST(Rolloff, KneeOneEqualsTheColourTablesUpToTheirTruncation)
         }
     }
 }
+
+// Turned and flipped pictures hold the upright picture's samples to the bit, each pixel
+// moved to its place; random planes on sizes that leave partial bands, blocks and chunks.
+class FloatOrientation : public testing::TestWithParam<RgbEncoding> {};
+
+TEST_P(FloatOrientation, MovesTheUprightPixels)
+{
+    const RgbEncoding encoding = GetParam();
+    const auto pixelBytes = static_cast<size_t>(3 * BytesPerSample(encoding));
+    auto convert = [encoding](const Planes& p, uint8_t code, bool truncated) {
+        const bool turned = (code & 1) != 0;
+        const int32_t width = turned ? p.height : p.width, height = turned ? p.width : p.height;
+        std::vector<uint8_t> out(static_cast<size_t>(RgbPictureSize(width, height, encoding)));
+        EXPECT_TRUE(ConvertYccToRgb(p.bytes.data(), static_cast<int64_t>(p.bytes.size()), code, width, height,
+                                    {encoding, ycc::kDefaultKneeClip, truncated}, out.data(),
+                                    static_cast<int64_t>(out.size())));
+        return out;
+    };
+    uint32_t seed = 0x51ED270Bu;
+    for (const auto& [sw, sh] : {std::pair{2, 2}, {18, 34}, {6, 130}, {194, 2}, {300, 258}}) {
+        const Planes p = test::RandomPlanes(sw, sh, seed);
+        for (const bool truncated : {false, true}) {
+            const std::vector<uint8_t> upright = convert(p, 0, truncated);
+            for (uint8_t code = 1; code < 4; ++code) {
+                SCOPED_TRACE(testing::Message() << sw << " x " << sh << ", code " << int{code}
+                                                << (truncated ? ", truncated" : ""));
+                const std::vector<uint8_t> got = convert(p, code, truncated);
+                const int32_t width = (code & 1) != 0 ? sh : sw;
+                int wrong = 0;
+                for (int32_t y = 0; y < sh; ++y) {
+                    for (int32_t x = 0; x < sw; ++x) {
+                        // The displayed row and column of stored pixel (x, y).
+                        const int32_t row = code == 1 ? sw - 1 - x : code == 2 ? sh - 1 - y : x;
+                        const int32_t col = code == 1 ? y : code == 2 ? sw - 1 - x : sh - 1 - y;
+                        const uint8_t* want = upright.data() + (static_cast<size_t>(y) * sw + x) * pixelBytes;
+                        const uint8_t* at = got.data() + (static_cast<size_t>(row) * width + col) * pixelBytes;
+                        wrong += std::equal(want, want + pixelBytes, at) ? 0 : 1;
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, FloatOrientation,
+                         testing::Values(RgbEncoding::Linear16, RgbEncoding::LinearFloat, RgbEncoding::Rolloff8,
+                                         RgbEncoding::Rolloff16),
+                         test::NamedBy([](RgbEncoding e) {
+                             return e == RgbEncoding::Linear16      ? "Linear16"
+                                    : e == RgbEncoding::LinearFloat ? "LinearFloat"
+                                    : e == RgbEncoding::Rolloff8    ? "Rolloff8"
+                                                                    : "Rolloff16";
+                         }));
 
 TEST(FloatConversion, ChromaIsInterpolatedWithoutTruncation)
 {
