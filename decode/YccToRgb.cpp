@@ -457,8 +457,8 @@ private:
 // (truncated: rounded down to even), its even row 2 h, its odd row h + the h of the group
 // below (the last group's own h again for the bottom row; truncated: rounded down to a
 // multiple of four). Down, the row runs from the stored top; up, from the stored
-// bottom, and col[0] is the bottom group. Both rows hold a copy of their first and last
-// values just before and after them, the neighbours repeated at the ends.
+// bottom, and col[0] is the bottom group. col and next each have a copy of their first
+// value just before it and of their last just after it: the neighbours repeated at the ends.
 MIVO_WIDE_VECTOR_CLONES
 void ColumnQuarterCodes(const uint8_t* __restrict col, const uint8_t* __restrict next, int32_t groups, bool truncated,
                         bool up, uint16_t* __restrict q)
