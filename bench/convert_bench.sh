@@ -6,7 +6,8 @@
 # -j 1 and at the default -j; pinned with taskset: one 16Base pack to PNG on one core and
 # on four, to TIFF on four (8-bit against the PNG, and 16-bit roll-off), 16 16Base packs
 # to BMP at -j 1 on one core; the size of a 16Base PNG and of its TIFFs, and the peak
-# memory of a 16Base TIFF against its PNG; 32 16Base packs to PNG with --manifest against
+# memory of a 16Base TIFF against its PNG; turned against upright on one core (linear and
+# roll-off 16-bit TIFF, PNG); 32 16Base packs to PNG with --manifest against
 # without, and --verify against sha256sum. Exits 1 when a budget is missed.
 # Usage: bench/convert_bench.sh [BUILD_DIR]   (default: build; run ninja there first)
 set -euo pipefail
@@ -94,6 +95,16 @@ mkdir -p "$work/sixteen"
 cp "$work"/many/IMG00{01..16}.PCD "$work/sixteen/"
 sixteen=$(median_ms 5 taskset -c "$one_cpu" "$convert" --quiet --overwrite -j 1 -f bmp -o "$work/out" "$work"/sixteen/*.PCD)
 verdict "16 x 16Base -> BMP, -j 1, per pack" "$(awk -v t="$sixteen" 'BEGIN { printf "%.1f", t / 16 }')" 40 ms
+# Turned against upright on one core: the pack stored turned (code 1) against the same
+# seed stored upright, for linear and roll-off 16-bit TIFF and PNG.
+"$make_pack" --level 5 --orientation 1 --seed 1 "$work/16base-turned.pcd"
+for mode in "--colour linear --depth 16 -f tiff" "--colour rolloff --depth 16 -f tiff" "-f png"; do
+  # shellcheck disable=SC2086 # the mode is several options
+  up=$(median_ms 15 taskset -c "$one_cpu" "$convert" --quiet --overwrite $mode -o "$work/out" "$work/16base.pcd")
+  # shellcheck disable=SC2086
+  turned=$(median_ms 15 taskset -c "$one_cpu" "$convert" --quiet --overwrite $mode -o "$work/out" "$work/16base-turned.pcd")
+  verdict "turned/upright, one core, $mode" "$(awk -v a="$turned" -v b="$up" 'BEGIN { printf "%.3f", a / b }')" 1.15 x
+done
 # The budget is what our earlier writer on libpng (zlib level 1, run-length matches, the
 # Sub filter) made of this pack: the PNG may not grow past it.
 "$convert" --quiet --overwrite -f png -o "$work/out" "$work/16base.pcd"
