@@ -2,6 +2,8 @@
 // numbers and booleans, and its own rule for names that are not UTF-8.
 #include "JsonObject.h"
 
+#include "Utf8.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -10,36 +12,6 @@ namespace mivo::cli {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-// The length of the UTF-8 sequence at text[i], or 0 when none starts there.
-size_t SequenceLength(std::string_view text, size_t i)
-{
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // the range of the byte after the lead
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high)
-        return 0;
-    for (size_t k = i + 2; k < i + length; ++k)
-        if (byte(k) < 0x80 || byte(k) > 0xBF)
-            return 0;
-    return length;
-}
 
 void AppendQuoted(std::string& out, std::string_view text)
 {
@@ -78,16 +50,6 @@ int HexValue(char c)
 
 } // namespace
 
-bool IsUtf8(std::string_view text)
-{
-    for (size_t i = 0; i < text.size();) {
-        const size_t n = SequenceLength(text, i);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
 
 bool FromHex(std::string_view hex, std::string& bytes)
 {

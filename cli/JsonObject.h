@@ -11,9 +11,6 @@
 
 namespace mivo::cli {
 
-// Well-formed UTF-8: no stray or overlong sequences, no surrogates, nothing past U+10FFFF.
-bool IsUtf8(std::string_view text);
-
 class JsonObject {
 public:
     JsonObject& Text(std::string_view key, std::string_view value);

@@ -2,6 +2,8 @@
 // texts in the block's own character set turned into clean UTF-8.
 #include "PackInfo.h"
 
+#include "Utf8.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -51,7 +53,6 @@ constexpr uint8_t kOtherCharacterSet = 6;
 constexpr uint32_t kEarliestPlausibleTime = 631152000;
 constexpr uint32_t kLatestPlausibleTime = 4291747200 - 1;
 
-constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
 
 class Reader {
 public:
@@ -100,7 +101,7 @@ private:
         // ISO 2022 switches sets with escapes and other holds who knows what: printable
         // ASCII is all that can be trusted.
         if (characterSet == kIso2022 || characterSet == kOtherCharacterSet) {
-            text += kReplacement;
+            AppendUtf8(text, kReplacementCharacter);
             return false;
         }
         if (b < 0x20 || b == 0x7F)
@@ -108,12 +109,11 @@ private:
         if (characterSet == kLatin1) {
             if (b < 0xA0)
                 return false; // C1 control bytes
-            text += static_cast<char>(0xC0 | b >> 6);
-            text += static_cast<char>(0x80 | (b & 0x3F));
+            AppendUtf8(text, b);
             return true;
         }
         // A 7-bit set, or none said.
-        text += kReplacement;
+        AppendUtf8(text, kReplacementCharacter);
         return false;
     }
 

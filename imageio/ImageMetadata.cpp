@@ -2,6 +2,8 @@
 // of a level, and text made safe for EXIF and XML.
 #include "ImageMetadata.h"
 
+#include "Utf8.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -122,51 +124,6 @@ std::string FormatTime(int64_t seconds, const char* format)
     return text;
 }
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The next character of text from at, which it moves past; a byte that does not start a
-// well-formed sequence (overlong, a surrogate, past U+10FFFF, cut short) is U+FFFD alone.
-char32_t NextCharacter(std::string_view text, size_t& at)
-{
-    const auto lead = static_cast<unsigned char>(text[at++]);
-    if (lead < 0x80)
-        return lead;
-    const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
-    if (extra == 0 || lead > 0xF4 || at + static_cast<size_t>(extra) > text.size())
-        return kReplacement;
-    char32_t c = lead & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        const auto next = static_cast<unsigned char>(text[at + static_cast<size_t>(k)]);
-        if ((next & 0xC0) != 0x80)
-            return kReplacement;
-        c = (c << 6) | (next & 0x3F);
-    }
-    constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return kReplacement;
-    at += static_cast<size_t>(extra);
-    return c;
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Controls (C0, DEL, C1) say nothing in a name, and XML 1.0 forbids most of them and
 // U+FFFE, U+FFFF outright.
 bool Unwanted(char32_t c)
@@ -191,7 +148,7 @@ std::string ExifAscii(std::string_view utf8)
     std::string out;
     out.reserve(utf8.size());
     for (size_t at = 0; at < utf8.size();) {
-        const char32_t c = NextCharacter(utf8, at);
+        const char32_t c = NextUtf8Character(utf8, at);
         out += c >= 0x20 && c <= 0x7E ? static_cast<char>(c) : '?';
     }
     return out;
@@ -202,14 +159,14 @@ std::string XmlText(std::string_view utf8)
     std::string out;
     out.reserve(utf8.size() + utf8.size() / 8);
     for (size_t at = 0; at < utf8.size();) {
-        const char32_t c = NextCharacter(utf8, at);
+        const char32_t c = NextUtf8Character(utf8, at);
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
-        default: AppendUtf8(out, Unwanted(c) ? kReplacement : c); break;
+        default: AppendUtf8(out, Unwanted(c) ? kReplacementCharacter : c); break;
         }
     }
     return out;
