@@ -219,7 +219,7 @@ PackInfo ReadPackInfo(std::span<const uint8_t> front)
 std::string_view InfoFieldName(InfoField field)
 {
     switch (field) {
-    case InfoField::SpecificationVersion: return "specification version";
+    case InfoField::SpecificationVersion: return "format version";
     case InfoField::SoftwareRelease: return "software release";
     case InfoField::Magnification: return "magnification";
     case InfoField::ScanTime: return "scan time";

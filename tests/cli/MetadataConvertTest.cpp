@@ -127,7 +127,7 @@ TEST_F(ConvertTest, InfoListsTheBlockUnderTheLevels)
     const std::string want = InfoPack() + ": 194560 bytes, levels 1 to 2 (sizes as displayed)\n"
                              "  1  Base/16    192 x 128   orientation 0: as stored\n"
                              "  2  Base/4     384 x 256   orientation 0: as stored\n"
-                             "  specification version: 0.6\n"
+                             "  format version: 0.6\n"
                              "  authoring software release: 2.1\n"
                              "  magnification: 3\n"
                              "  scanned: 1994-06-15T12:34:56Z\n"

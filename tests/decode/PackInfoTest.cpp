@@ -131,7 +131,7 @@ TEST_P(InfoFields, ReadAtTheirOffsetAloneAndFlaggedWhenBad)
 INSTANTIATE_TEST_SUITE_P(
     Fields, InfoFields,
     ::testing::Values(
-        FieldCase{"specification version", 0x807, {0x00, 0x02}, InfoField::SpecificationVersion, "0.2", false},
+        FieldCase{"format version", 0x807, {0x00, 0x02}, InfoField::SpecificationVersion, "0.2", false},
         FieldCase{"software release", 0x809, {0x01, 0x05}, InfoField::SoftwareRelease, "1.5", false},
         FieldCase{"magnification", 0x80B, {0x01, 0x02}, InfoField::Magnification, "258", false},
         FieldCase{"scan time", 0x80D, Be32(771683696), InfoField::ScanTime, "1994-06-15T12:34:56Z", false},
@@ -416,7 +416,7 @@ protected:
 TEST_F(MakePackTool, FillsEveryFieldFromItsOptions)
 {
     const test::ProcessResult r =
-        Run({"--level", "1", "--spec-version", "0.2", "--software-release", "3.1", "--magnification", "1",
+        Run({"--level", "1", "--format-version", "0.2", "--software-release", "3.1", "--magnification", "1",
              "--scan-time", "1994-06-15T12:34:56Z", "--modification-time", "2001-09-09T01:46:40Z", "--medium", "1",
              "--film", "EKTACHROME 100", "--scanner-vendor", "KODAK", "--scanner-product", "PCD FILM SCANNER",
              "--firmware-version", "2.05", "--firmware-date", "04/11/93", "--serial-number", "SN 77",
@@ -469,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolErrorCase{"no such day", {"--scan-time", "1994-02-30T00:00:00Z"}, "--scan-time takes a time"},
         ToolErrorCase{"medium too large", {"--medium", "256"}, "--medium takes a number from 0 to 255"},
         ToolErrorCase{"pixel size not a number", {"--pixel-size", "12,00"}, "--pixel-size takes micrometres"},
-        ToolErrorCase{"specification major", {"--spec-version", "1.0"}, "the major number is the signature's"},
+        ToolErrorCase{"format version major", {"--format-version", "1.0"}, "the major number is the signature's"},
         ToolErrorCase{"level too high", {"--level", "6"}, "--level takes a number from 1 to 5"}),
     test::CaseName());
 

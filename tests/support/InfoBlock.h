@@ -12,7 +12,7 @@
 namespace mivo::testpack {
 
 struct InfoFields {
-    // The major byte of the specification version is the signature's last, always 0.
+    // The major byte of the format version is the signature's last, always 0.
     uint8_t specificationMinor = 0;
     std::array<uint8_t, 2> softwareRelease{}; // major, minor
     uint16_t magnification = 0;

@@ -22,7 +22,7 @@ constexpr const char* kUsage =
     "INFO, each field of the information block (left blank when not given):\n"
     "  --scan-time T, --modification-time T   T as 1994-06-15T12:34:56Z\n"
     "  --medium N (0..255), --charset N (0..255), --scene-balance-command N (0..255)\n"
-    "  --spec-version 0.N, --software-release M.N, --scene-balance-revision M.N\n"
+    "  --format-version 0.N, --software-release M.N, --scene-balance-revision M.N\n"
     "  --magnification N (0..65535), --pixel-size 12.00 (micrometres, stored as BCD)\n"
     "  --film, --scanner-vendor (20 bytes), --scanner-product (16), --firmware-version (4),\n"
     "  --firmware-date (8), --serial-number (20), --workstation (20), --photofinisher (60):\n"
@@ -90,10 +90,10 @@ bool TakeInfoOption(const std::string& option, const char* value, InfoFields& in
         info.softwareRelease = Version(option, value);
     else if (option == "--scene-balance-revision")
         info.sceneBalanceRevision = Version(option, value);
-    else if (option == "--spec-version") {
+    else if (option == "--format-version") {
         const std::array<uint8_t, 2> v = Version(option, value);
         if (v[0] != 0)
-            Fail("--spec-version: the major number is the signature's last byte, so it is 0");
+            Fail("--format-version: the major number is the signature's last byte, so it is 0");
         info.specificationMinor = v[1];
     } else if (option == "--pixel-size") {
         const std::optional<uint16_t> bcd = mivo::testpack::ParsePixelSize(value);
