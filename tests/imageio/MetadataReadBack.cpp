@@ -1,6 +1,8 @@
 // Reading the metadata of written files back for the tests.
 #include "MetadataReadBack.h"
 
+#include "Utf8.h"
+
 #include "ProcessRun.h"
 
 #include <gtest/gtest.h>
@@ -399,25 +401,6 @@ std::optional<std::map<std::string, std::string>> ParseXmp(const std::string& pa
 
 namespace {
 
-void AppendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Just enough JSON for ExifTool's: one array of objects, whose members are kept by
 // name when they are plain values, strings decoded.
 class Json {
@@ -484,7 +467,7 @@ private:
                 return false;
             u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
         }
-        AppendUtf8(out, u);
+        AppendUtf8(out, static_cast<char32_t>(u));
         return true;
     }
     bool String(std::string& out)
